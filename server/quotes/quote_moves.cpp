@@ -7,12 +7,14 @@
 #include "quotes/quote_state_store.h"
 
 #include "core/api_router.h"
+#include "core/book_facts.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/json_text.h"
+#include "core/linked_entries.h"
 #include "core/mail_drop.h"
 #include "core/security.h"
 #include "customers/customer_store.h"
-#include "ledger/ledger_store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -244,9 +246,9 @@ void pay(ApiRequest &rq, ApiReply &rp) {
 }
 
 // Quotes on the books with an instalment due before today in the book's zone.
-std::optional<ledger::AlertCount> overdueQuotes(Db &db, qint64 bookId, bool, const QDateTime &now) {
-    const QString today = dayText(now.toTimeZone(ledger::bookFacts(db, bookId).zone).date());
-    ledger::AlertCount counted;
+std::optional<hooks::AlertCount> overdueQuotes(Db &db, qint64 bookId, bool, const QDateTime &now) {
+    const QString today = dayText(now.toTimeZone(bookFacts(db, bookId).zone).date());
+    hooks::AlertCount counted;
     for (const DbRow &r : overdueQuoteRows(db, bookId, today)) {
         ++counted.count;
         counted.names << r.text("name");
@@ -278,7 +280,7 @@ void sendQuote(ServerContext &ctx, qint64 bookId, qint64 quoteId, const Voice &t
     // Nothing is mailed for real: the message waits in the mail drop.
     const QString link = publicUrl(ctx, publicToken(ctx, quoteId)) +
                          (tr.english ? QStringLiteral("?lang=en") : QStringLiteral("?lang=es"));
-    const ledger::BookFacts book = ledger::bookFacts(db, bookId);
+    const BookFacts book = bookFacts(db, bookId);
     const QString from = book.businessName.trimmed().isEmpty() ? book.name : book.businessName.trimmed();
     const QString greeting = mailFor->customerName ? tr("Hola %1,", "Hello %1,").arg(*mailFor->customerName)
                                                    : tr("Hola,", "Hello,");
@@ -337,7 +339,7 @@ void decideQuote(ServerContext &ctx, qint64 quoteId, bool approve, const QString
 
 Posting postQuote(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quoteId, const Voice &tr) {
     Db &db = ctx.db();
-    const ledger::BookFacts book = ledger::bookFacts(db, bookId);
+    const BookFacts book = bookFacts(db, bookId);
     Posting posting;
     db.transaction([&] {
         const Quote q = quoteOf(db, bookId, quoteId);
@@ -406,7 +408,7 @@ Posting postQuote(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quote
 std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quoteId, qint64 position,
                                      const JsonBody &body, const Voice &tr) {
     Db &db = ctx.db();
-    const ledger::BookFacts book = ledger::bookFacts(db, bookId);
+    const BookFacts book = bookFacts(db, bookId);
     if (!body.has(QStringLiteral("paidAt")))
         throw ApiError(400, QStringLiteral("missing_field"),
                        tr("Falta la fecha del pago.", "The payment's date is missing."), QStringLiteral("paidAt"));
@@ -508,7 +510,7 @@ TARVIK_SERVER_AREA(quotes_moves) {
     r.post(R"(/api/budgets/(\d+)/archive)", Access::Member, archive);
     r.del(R"(/api/budgets/(\d+))", Access::Member, remove);
     r.post(R"(/api/budgets/(\d+)/instalments/(\d+)/pay)", Access::Member, pay);
-    ledger::setTimedAlertSource(QStringLiteral("instalments_overdue"), overdueQuotes);
+    hooks::setTimedAlertSource(QStringLiteral("instalments_overdue"), overdueQuotes);
 }
 
 } // namespace standin

@@ -1,10 +1,10 @@
 #include "quotes/quote_store.h"
 
 #include "core/api_router.h"
+#include "core/book_facts.h"
 #include "core/db.h"
 #include "core/query_terms.h"
 #include "customers/customer_store.h"
-#include "ledger/ledger_store.h"
 #include "quotes/template_store.h"
 
 #include <QHash>
@@ -463,7 +463,7 @@ std::vector<qint64> splitByShares(qint64 totalCents, const std::vector<double> &
 }
 
 AnswerContext answerContext(ServerContext &ctx, qint64 bookId) {
-    const ledger::BookFacts book = ledger::bookFacts(ctx.db(), bookId);
+    const BookFacts book = bookFacts(ctx.db(), bookId);
     const bool issuesReceipts =
         ctx.db().scalar("SELECT COUNT(*) FROM issues_to_track WHERE id = ? AND country = 'PE' AND issues_receipts = 1",
                         {bookId}) > 0;
@@ -497,7 +497,7 @@ std::optional<Quote> quoteByToken(Db &db, const QString &token) {
 qint64 saveQuote(ServerContext &ctx, qint64 bookId, qint64 userId, std::optional<qint64> id, const JsonBody &body,
                  const Voice &tr) {
     Db &db = ctx.db();
-    const ledger::BookFacts book = ledger::bookFacts(db, bookId);
+    const BookFacts book = bookFacts(db, bookId);
 
     Quote q;
     q.name = body.requiredText(QStringLiteral("name"));

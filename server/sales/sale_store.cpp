@@ -6,8 +6,8 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/exchange_rates.h"
+#include "core/linked_entries.h"
 #include "core/voice.h"
-#include "ledger/ledger_store.h"
 #include "products/product_store.h"
 #include "sales/sales_tax.h"
 

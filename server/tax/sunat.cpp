@@ -4,11 +4,11 @@
 
 #include "accounts/demo_account.h"
 #include "core/api_router.h"
+#include "core/book_facts.h"
 #include "core/db.h"
 #include "core/json_text.h"
 #include "core/security.h"
 #include "customers/customer_store.h"
-#include "ledger/ledger_store.h"
 #include "products/product_store.h"
 #include "quotes/quote_moves.h"
 #include "sales/sale_store.h"
@@ -137,7 +137,7 @@ std::optional<quotes::IssuedReceipt> issueForQuote(ServerContext &ctx, qint64 bo
         req.customerDni = doc;
     req.customerPhone = q.customerPhone;
     req.customerEmail = q.customerEmail;
-    req.currency = ledger::bookFacts(ctx.db(), bookId).currency;
+    req.currency = bookFacts(ctx.db(), bookId).currency;
     req.totalCents = ask.cents;
     req.igvCents = ask.affectation == u"10" ? igvWithin(ask.cents) : 0;
     req.lines.push_back({ask.description, 1, ask.cents, ask.cents});
