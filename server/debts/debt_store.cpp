@@ -2,6 +2,7 @@
 
 #include "core/api_router.h"
 #include "core/book_facts.h"
+#include "core/customer_file.h"
 #include "core/db.h"
 #include "core/entry_hooks.h"
 #include "core/exchange_rates.h"
@@ -10,7 +11,6 @@
 #include "core/linked_entries.h"
 #include "core/money_text.h"
 #include "core/query_terms.h"
-#include "customers/customer_store.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -8,13 +8,13 @@
 
 #include "core/api_router.h"
 #include "core/book_facts.h"
+#include "core/customer_file.h"
 #include "core/db.h"
 #include "core/entry_hooks.h"
 #include "core/json_text.h"
 #include "core/linked_entries.h"
 #include "core/mail_drop.h"
 #include "core/security.h"
-#include "customers/customer_store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,9 +2,9 @@
 
 #include "core/api_router.h"
 #include "core/book_facts.h"
+#include "core/customer_file.h"
 #include "core/db.h"
 #include "core/query_terms.h"
-#include "customers/customer_store.h"
 #include "quotes/template_store.h"
 
 #include <QHash>

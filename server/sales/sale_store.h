@@ -3,7 +3,7 @@
 // Recording and cancelling sales, for every path that makes one: the counter's
 // POST /api/sales, the marketplace's confirmed orders, the demo books.
 
-#include "customers/customer_store.h"
+#include "core/customer_file.h"
 
 #include <QDateTime>
 #include <QJsonObject>
