@@ -1,12 +1,12 @@
 // Books ("issues to track"): the list, creating, starring, settings, logo and deletion.
 
 #include "books/book_store.h"
-#include "books/palettes.h"
 #include "core/api_router.h"
 #include "core/audit_record.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/otp_codes.h"
+#include "core/palettes.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -21,7 +21,7 @@ bool matches(const char *pattern, const QString &text) {
 }
 
 void listBooks(ApiRequest &rq, ApiReply &rp) {
-    rp.json(QJsonObject{{QStringLiteral("items"), booksJson(rq.ctx().db(), rq.userId())}});
+    rp.json(QJsonObject{{QStringLiteral("items"), books::booksJson(rq.ctx().db(), rq.userId())}});
 }
 
 void createBookRoute(ApiRequest &rq, ApiReply &rp) {
@@ -35,7 +35,7 @@ void createBookRoute(ApiRequest &rq, ApiReply &rp) {
     if (book.kind != QLatin1String("personal") && book.kind != QLatin1String("company"))
         JsonBody::invalid(QStringLiteral("kind"));
     const qint64 id = rq.ctx().db().transaction([&] {
-        const qint64 made = createBook(rq.ctx(), rq.userId(), book);
+        const qint64 made = books::createBook(rq.ctx(), rq.userId(), book);
         audit::record(rq, {.action = "activity.created",
                            .entityType = "issue_to_track",
                            .entityId = made,
@@ -119,7 +119,7 @@ QVariant settingValue(const Setting &s, const JsonBody &body) {
         return s.nullable ? QVariant() : (JsonBody::invalid(key), QVariant());
     if (v.size() > s.maxLength || (s.pattern && !matches(s.pattern, v)))
         JsonBody::invalid(key);
-    if (key == QLatin1String("themeColor") && !books::paletteNames().contains(v))
+    if (key == QLatin1String("themeColor") && !paletteNames().contains(v))
         JsonBody::invalid(key);
     if (key == QLatin1String("timezone") && !QTimeZone(v.toUtf8()).isValid())
         JsonBody::invalid(key);
@@ -176,7 +176,7 @@ void deleteBookRoute(ApiRequest &rq, ApiReply &rp) {
     // Written first, while the book can still be named; the row outlives it.
     const QJsonObject counts = rq.ctx().db().transaction([&] {
         audit::record(rq, {.action = "activity.deleted", .entityType = "issue_to_track", .entityId = rq.bookId()});
-        return deleteBook(rq.ctx(), rq.bookId());
+        return books::deleteBook(rq.ctx(), rq.bookId());
     });
     rp.json(counts);
 }
@@ -218,6 +218,8 @@ void logo(ApiRequest &rq, ApiReply &rp) {
 TARVIK_SERVER_AREA(books) {
     area.schema(books::schema());
     setBookFactsReader(&readBookFacts);
+    books::setKeeper({&books::booksJson, &books::createBook, &books::deleteBook, &books::firstBookOf,
+                      &books::fillDemoShop, &books::fillDemoCafe, &books::listDemoShop});
     ApiRouter &r = area.routes();
     r.get("/api/issues-to-track", Access::Signed, listBooks);
     r.post("/api/issues-to-track", Access::Signed, createBookRoute);

@@ -5,12 +5,12 @@
 // page lead to one shop. The answers carry only what a listing publishes: no
 // member, no e-mail, no cost price.
 
-#include "books/palettes.h"
 #include "core/api_router.h"
 #include "core/area_hooks.h"
 #include "core/db.h"
 #include "core/distance.h"
 #include "core/json_text.h"
+#include "core/palettes.h"
 #include "core/query_terms.h"
 #include "marketplace/listing.h"
 #include "marketplace/market_store.h"
@@ -153,7 +153,7 @@ std::string searchAnswer(const std::vector<FoundShop> &found) {
         out.key("area");
         writeTextOrNull(out, shop.area);
         out.key("colour");
-        out.string(books::paletteMainColour(shop.theme));
+        out.string(paletteMainColour(shop.theme));
         out.key("currency");
         out.string(shop.currency);
         out.key("delivers");
