@@ -2,11 +2,11 @@
 // certificate, the receipts issued with their filing and withdrawal, and the
 // desks through which sales and quotes ask for receipts.
 
-#include "accounts/demo_account.h"
 #include "core/api_router.h"
 #include "core/book_facts.h"
 #include "core/customer_file.h"
 #include "core/db.h"
+#include "core/demo_businesses.h"
 #include "core/json_text.h"
 #include "core/security.h"
 #include "products/product_store.h"
