@@ -203,8 +203,10 @@ void aiStatus(ApiRequest &rq, ApiReply &rp) {
 } // namespace
 
 TARVIK_SERVER_AREA(account) {
-    accounts::setKeeper(
-        {&accounts::hasAccount, &accounts::hasAccountBesides, &accounts::createUser, &accounts::setUserField});
+    accounts::setKeeper({.hasAccount = &accounts::hasAccount,
+                         .hasAccountBesides = &accounts::hasAccountBesides,
+                         .createUser = &accounts::createUser,
+                         .setUserField = &accounts::setUserField});
     area.makesDemoAccount(seedDemoAccount);
     area.onSeedDemo(seedMakerCard);
     ApiRouter &r = area.routes();

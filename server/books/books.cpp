@@ -218,8 +218,13 @@ void logo(ApiRequest &rq, ApiReply &rp) {
 TARVIK_SERVER_AREA(books) {
     area.schema(books::schema());
     setBookFactsReader(&readBookFacts);
-    books::setKeeper({&books::booksJson, &books::createBook, &books::deleteBook, &books::firstBookOf,
-                      &books::fillDemoShop, &books::fillDemoCafe, &books::listDemoShop});
+    books::setKeeper({.booksJson = &books::booksJson,
+                      .createBook = &books::createBook,
+                      .deleteBook = &books::deleteBook,
+                      .firstBookOf = &books::firstBookOf,
+                      .fillDemoShop = &books::fillDemoShop,
+                      .fillDemoCafe = &books::fillDemoCafe,
+                      .listDemoShop = &books::listDemoShop});
     ApiRouter &r = area.routes();
     r.get("/api/issues-to-track", Access::Signed, listBooks);
     r.post("/api/issues-to-track", Access::Signed, createBookRoute);

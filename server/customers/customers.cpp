@@ -467,9 +467,13 @@ std::optional<LinkedBuyer> customerForBuyer(ServerContext &ctx, qint64 bookId, c
 
 TARVIK_SERVER_AREA(customers) {
     area.schema(customers::schema());
-    customers::setKeeper({&customers::customerRecordJson, &customers::customerInBook, &customers::liveCustomerInBook,
-                          &customers::customerIdNamed, &customers::exemptToday, &customers::blockCustomerLending,
-                          &customers::customerForBuyer});
+    customers::setKeeper({.customerJson = &customers::customerRecordJson,
+                          .isCustomerOf = &customers::customerInBook,
+                          .isLiveCustomerOf = &customers::liveCustomerInBook,
+                          .customerNamed = &customers::customerIdNamed,
+                          .exemptFromSalesTax = &customers::exemptToday,
+                          .blockLending = &customers::blockCustomerLending,
+                          .linkBuyer = &customers::customerForBuyer});
     ApiRouter &r = area.routes();
     r.get("/api/customers", Access::Member, listCustomers);
     r.post("/api/customers", Access::Member, createCustomer);

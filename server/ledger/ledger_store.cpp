@@ -441,7 +441,12 @@ bool deleteLinkedEntry(Db &db, qint64 bookId, qint64 entryId) {
 
 } // namespace
 
-EntryWriter entryWriter() { return {&storeLinkedEntry, &deleteLinkedEntries, &deleteLinkedEntry, &releaseEntryFile}; }
+EntryWriter entryWriter() {
+    return {.write = &storeLinkedEntry,
+            .removeAll = &deleteLinkedEntries,
+            .removeOne = &deleteLinkedEntry,
+            .releaseFile = &releaseEntryFile};
+}
 
 } // namespace ledger
 
