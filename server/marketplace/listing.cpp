@@ -1,7 +1,6 @@
 #include "marketplace/listing.h"
 
-#include "products/catalogue_link.h"
-#include "products/product_store.h"
+#include "core/catalogue.h"
 
 namespace standin::marketplace {
 

@@ -5,6 +5,7 @@
 
 #include "core/api_router.h"
 #include "core/area_hooks.h"
+#include "core/catalogue.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/idempotency.h"
@@ -14,8 +15,6 @@
 #include "core/voice.h"
 #include "orders/order_store.h"
 #include "payment_methods/payment_methods.h"
-#include "products/catalogue_link.h"
-#include "products/product_store.h"
 
 namespace standin::orders {
 

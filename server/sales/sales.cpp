@@ -4,11 +4,11 @@
 #include "sales/sale_store.h"
 
 #include "core/api_router.h"
+#include "core/catalogue.h"
 #include "core/db.h"
 #include "core/entry_hooks.h"
 #include "core/idempotency.h"
 #include "core/voice.h"
-#include "products/product_store.h"
 #include "sales/sales_tax.h"
 
 #include <QJsonArray>
