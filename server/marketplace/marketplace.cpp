@@ -12,10 +12,10 @@
 #include "core/db.h"
 #include "core/distance.h"
 #include "core/json_text.h"
+#include "core/payment_methods.h"
 #include "core/query_terms.h"
 #include "marketplace/listing.h"
 #include "marketplace/market_store.h"
-#include "payment_methods/payment_methods.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -9,8 +9,8 @@
 #include "core/api_router.h"
 #include "core/catalogue.h"
 #include "core/db.h"
+#include "core/payment_methods.h"
 #include "core/security.h"
-#include "payment_methods/payment_methods.h"
 
 namespace standin::marketplace {
 
