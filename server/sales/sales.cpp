@@ -200,6 +200,12 @@ TARVIK_SERVER_AREA(sales) {
     r.post(R"(/api/sales/(\d+)/archive)", Access::Member, archiveSaleRoute);
     area.onSeedDemo(seedSales);
     hooks::setUndoAdvice(QStringLiteral("sales"), saleUndoAdvice);
+    sales::setSaleBook({.recordSale = &sales::store::recordSale,
+                        .cancelSale = &sales::store::cancelSale,
+                        .cancelledSql = &sales::store::cancelledSql,
+                        .saleJson = &sales::store::saleJson,
+                        .saleFacts = &sales::store::saleFacts,
+                        .taxedSales = &sales::store::taxedSales});
 }
 
 } // namespace standin
