@@ -11,11 +11,11 @@
 #include "core/db.h"
 #include "core/entry_hooks.h"
 #include "core/file_store.h"
+#include "core/orders.h"
 #include "core/quotes.h"
 #include "core/stream_hub.h"
 #include "core/voice.h"
 #include "messages/message_store.h"
-#include "orders/order_store.h"
 
 #include <QJsonArray>
 

@@ -2,14 +2,13 @@
 
 #include "core/api_router.h"
 #include "core/area_hooks.h"
+#include "core/catalogue.h"
 #include "core/db.h"
 #include "core/file_store.h"
+#include "core/payment_methods.h"
+#include "core/sales.h"
 #include "core/server_context.h"
 #include "marketplace/listing.h"
-#include "payment_methods/payment_methods.h"
-#include "products/catalogue_link.h"
-#include "products/product_store.h"
-#include "sales/sale_store.h"
 
 #include <QJsonDocument>
 
@@ -272,11 +271,11 @@ std::optional<OrderFacts> firstOrder(std::vector<OrderFacts> &&found) {
 
 } // namespace
 
-std::optional<OrderFacts> orderFacts(Db &db, qint64 orderId) {
+std::optional<OrderFacts> store::orderFacts(Db &db, qint64 orderId) {
     return firstOrder(ordersWhere(db, "o.id = ?", {orderId}));
 }
 
-std::vector<OrderFacts> ordersAmong(Db &db, const QList<qint64> &orderIds) {
+std::vector<OrderFacts> store::ordersAmong(Db &db, const QList<qint64> &orderIds) {
     QJsonArray ids;
     for (const qint64 id : orderIds)
         ids.append(id);
@@ -284,11 +283,11 @@ std::vector<OrderFacts> ordersAmong(Db &db, const QList<qint64> &orderIds) {
                        {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))});
 }
 
-std::optional<OrderFacts> orderByToken(Db &db, const QString &token) {
+std::optional<OrderFacts> store::orderByToken(Db &db, const QString &token) {
     return firstOrder(ordersWhere(db, "o.access_token = ?", {token}));
 }
 
-std::vector<OrderFacts> purchasesFrom(Db &db, qint64 buyerUserId, qint64 buyerBookId) {
+std::vector<OrderFacts> store::purchasesFrom(Db &db, qint64 buyerUserId, qint64 buyerBookId) {
     return ordersWhere(db, "o.buyer_user_id = ? AND o.buyer_book_id = ?", {buyerUserId, buyerBookId});
 }
 
@@ -549,7 +548,7 @@ std::vector<DbRow> orderPageLines(Db &db, qint64 orderId) {
                     {orderId});
 }
 
-std::optional<qint64> orderOfBuyer(Db &db, qint64 bookId, const QString &email, bool delivered) {
+std::optional<qint64> store::orderOfBuyer(Db &db, qint64 bookId, const QString &email, bool delivered) {
     const auto row = db.queryOne("SELECT o.id FROM customer_orders o JOIN users u ON u.id = o.buyer_user_id "
                                  "WHERE o.issue_to_track_id = ? AND u.email = ? AND (o.delivered_at IS NOT NULL) = ? "
                                  "ORDER BY o.id",
