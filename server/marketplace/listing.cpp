@@ -17,9 +17,4 @@ const std::string &listingLiveSql() {
     return sql;
 }
 
-std::string shopNameSql(const char *alias) {
-    const std::string a(alias);
-    return "COALESCE(NULLIF(TRIM(" + a + ".business_name), ''), " + a + ".name)";
-}
-
 } // namespace standin::marketplace

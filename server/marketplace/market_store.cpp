@@ -1,5 +1,6 @@
 #include "marketplace/market_store.h"
 
+#include "core/area_hooks.h"
 #include "core/catalogue.h"
 #include "core/db.h"
 #include "core/query_terms.h"
