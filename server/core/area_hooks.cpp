@@ -52,4 +52,9 @@ void setListingSql(ListingSql sql) { listingSlot().set(std::move(sql)); }
 
 ListingSql listingSql() { return listingSlot().get(); }
 
+std::string shopNameSql(const char *alias) {
+    const std::string a(alias);
+    return "COALESCE(NULLIF(TRIM(" + a + ".business_name), ''), " + a + ".name)";
+}
+
 } // namespace standin

@@ -6,6 +6,8 @@
 // file and hands its keeper over here at start-up; the others ask here
 // rather than include it.
 
+#include "core/buyer.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -21,18 +23,6 @@ namespace customers {
 
 // A Peruvian RUC as a factura needs it: 11 digits.
 bool isRuc(const QString &text);
-
-// The buyer as a sale names it.
-struct Buyer {
-    std::optional<qint64> id;
-    QString name;
-    std::optional<QString> firstName;
-    std::optional<QString> lastName;
-    std::optional<QString> ruc;
-    std::optional<QString> dni;
-    std::optional<QString> phone;
-    std::optional<QString> email;
-};
 
 struct LinkedBuyer {
     std::optional<qint64> id; // none: the sale names no customer of the file

@@ -5,12 +5,11 @@
 // account's own books are.
 
 #include "core/api_router.h"
+#include "core/catalogue.h"
 #include "core/db.h"
+#include "core/payment_methods.h"
 #include "core/security.h"
 #include "core/user_accounts.h"
-#include "payment_methods/payment_methods.h"
-#include "products/catalogue_link.h"
-#include "products/product_store.h"
 
 namespace standin::marketplace {
 

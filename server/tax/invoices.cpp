@@ -6,8 +6,8 @@
 #include "core/db.h"
 #include "core/exchange_rates.h"
 #include "core/idempotency.h"
+#include "core/sales.h"
 #include "core/voice.h"
-#include "sales/sale_store.h"
 #include "tax/issuer_store.h"
 #include "tax/sunat_issuer.h"
 

@@ -7,8 +7,7 @@
 #include "core/db.h"
 #include "core/money_text.h"
 #include "core/query_terms.h"
-#include "sales/sale_store.h"
-#include "sales/sales_tax.h"
+#include "core/sales.h"
 
 #include <QJsonArray>
 

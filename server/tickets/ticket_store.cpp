@@ -7,8 +7,8 @@
 #include "core/book_facts.h"
 #include "core/db.h"
 #include "core/linked_entries.h"
+#include "core/payment_methods.h"
 #include "core/security.h"
-#include "payment_methods/payment_methods.h"
 #include "tickets/ticket_pictures.h"
 
 #include <QDate>
