@@ -120,6 +120,7 @@ QJsonObject bookJson(Db &db, qint64 bookId, qint64 userId) {
 }
 
 namespace books {
+namespace {
 
 QJsonArray booksJson(Db &db, qint64 userId) {
     QJsonArray list;
@@ -184,6 +185,7 @@ QJsonObject deleteBook(ServerContext &ctx, qint64 bookId) {
     return counts;
 }
 
+} // namespace
 } // namespace books
 
 void setBookColumns(Db &db, qint64 bookId, const QList<std::pair<const char *, QVariant>> &columns) {
@@ -235,6 +237,7 @@ void setLogo(ServerContext &ctx, qint64 bookId, qint64 fileId) {
 }
 
 namespace books {
+namespace {
 
 void fillDemoShop(Db &db, qint64 bookId, const QString &legalName, const QString &ruc, const QString &location) {
     db.exec("UPDATE issues_to_track SET business_name = ?, business_type = 'Bodega', has_business = 1, "
@@ -260,6 +263,18 @@ void listDemoShop(Db &db, qint64 bookId, const DemoListing &l) {
 
 qint64 firstBookOf(Db &db, qint64 userId) {
     return db.scalar("SELECT issue_to_track_id FROM memberships WHERE user_id = ?", {userId});
+}
+
+} // namespace
+
+Keeper bookKeeper() {
+    return {.booksJson = &booksJson,
+            .createBook = &createBook,
+            .deleteBook = &deleteBook,
+            .firstBookOf = &firstBookOf,
+            .fillDemoShop = &fillDemoShop,
+            .fillDemoCafe = &fillDemoCafe,
+            .listDemoShop = &listDemoShop};
 }
 
 } // namespace books

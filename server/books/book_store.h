@@ -28,14 +28,8 @@ namespace books {
 AreaSchema schema();
 
 // What the accounts and the demo's seeds ask of the books goes through core
-// (core/book_keeping.h, which says what each does); these answer it there.
-QJsonArray booksJson(Db &db, qint64 userId);
-qint64 createBook(ServerContext &ctx, qint64 ownerUserId, const NewBook &book);
-QJsonObject deleteBook(ServerContext &ctx, qint64 bookId);
-qint64 firstBookOf(Db &db, qint64 userId);
-void fillDemoShop(Db &db, qint64 bookId, const QString &legalName, const QString &ruc, const QString &location);
-void fillDemoCafe(Db &db, qint64 bookId, const DemoCafe &cafe);
-void listDemoShop(Db &db, qint64 bookId, const DemoListing &listing);
+// (core/book_keeping.h); this is the keeper the books area hands over there.
+Keeper bookKeeper();
 } // namespace books
 
 // One book as the given member sees it (favourite and isAdmin are that member's).
