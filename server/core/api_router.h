@@ -76,6 +76,7 @@ class DataSink;
 namespace standin {
 
 struct AreaSchema;
+class PiecedText;
 
 enum class Access { Public, Signed, Member, Admin, SuperAdmin };
 
@@ -231,6 +232,11 @@ public:
     // JSON text kept to be answered again (Db::keptAnswer): sent from where
     // it lies, not copied into the answer.
     void jsonText(std::shared_ptr<const JsonText> text, int status = 200);
+    // A list kept or being written (Db::keptList): whole, sent as the text
+    // above; else each piece as it is written, so the first records travel
+    // while the rest is written. A list that breaks off while written ends
+    // its answer broken, never as if it were whole.
+    void jsonText(std::shared_ptr<const PiecedText> text, int status = 200);
     void noContent(int status = 204);
     void error(int status, const QString &code, const QString &message = {}, const QString &detail = {});
     void bytes(const QByteArray &bytes, const QByteArray &contentType, int status = 200);
