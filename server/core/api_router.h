@@ -32,6 +32,9 @@
 //   through isoInstant() (server_context.h), days as yyyy-MM-dd. Throw
 //   ApiError(status, code, message, detail) for errors (api_error.h); any other
 //   exception becomes a 500 "server_error". A handler that writes nothing answers 204.
+//   A book's long list: rp.jsonText(db.keptList(key, writer)) (db.h), after
+//   every check that could refuse the request: kept until written, and
+//   sent in pieces while it is written, so its writer holds no rq.
 // Bodies: rq.body() gives a JsonBody (400 "invalid_json" when not an object) with
 //   typed getters that answer 400 "invalid_field" (detail = the key) on a wrong type.
 //   Multipart: rq.file("photo"), rq.field("amount"); store files with
