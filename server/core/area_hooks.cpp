@@ -69,4 +69,9 @@ ListingSql listingSql() {
     return listingSlot();
 }
 
+std::string shopNameSql(const char *alias) {
+    const std::string a(alias);
+    return "COALESCE(NULLIF(TRIM(" + a + ".business_name), ''), " + a + ".name)";
+}
+
 } // namespace standin

@@ -4,6 +4,8 @@
 // the sales-tax exemption a sale looks at, and the customer a sale is made out
 // to, found or added.
 
+#include "core/buyer.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -47,18 +49,6 @@ void blockLending(ServerContext &ctx, qint64 bookId, qint64 customerId);
 
 // A Peruvian RUC as a factura needs it: 11 digits.
 bool isRuc(const QString &text);
-
-// The buyer as a sale names it.
-struct Buyer {
-    std::optional<qint64> id;
-    QString name;
-    std::optional<QString> firstName;
-    std::optional<QString> lastName;
-    std::optional<QString> ruc;
-    std::optional<QString> dni;
-    std::optional<QString> phone;
-    std::optional<QString> email;
-};
 
 struct LinkedBuyer {
     std::optional<qint64> id; // none: the sale names no customer of the file

@@ -8,15 +8,14 @@
 #include "books/palettes.h"
 #include "core/api_router.h"
 #include "core/area_hooks.h"
+#include "core/catalogue.h"
 #include "core/db.h"
 #include "core/distance.h"
 #include "core/json_text.h"
+#include "core/payment_methods.h"
 #include "core/query_terms.h"
 #include "marketplace/listing.h"
 #include "marketplace/market_store.h"
-#include "payment_methods/payment_methods.h"
-#include "products/catalogue_link.h"
-#include "products/product_store.h"
 
 #include <QHash>
 #include <QJsonArray>

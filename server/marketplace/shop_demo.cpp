@@ -7,11 +7,10 @@
 #include "accounts/account_store.h"
 #include "accounts/accounts.h"
 #include "core/api_router.h"
+#include "core/catalogue.h"
 #include "core/db.h"
+#include "core/payment_methods.h"
 #include "core/security.h"
-#include "payment_methods/payment_methods.h"
-#include "products/catalogue_link.h"
-#include "products/product_store.h"
 
 namespace standin::marketplace {
 

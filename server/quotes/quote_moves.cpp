@@ -26,21 +26,6 @@ namespace {
 constexpr int kMaxPaidWith = 100;
 constexpr int kPaymentYearsBack = 3;
 
-std::mutex &quoteDeskMutex() {
-    static std::mutex m;
-    return m;
-}
-
-ReceiptDesk &quoteDeskSlot() {
-    static ReceiptDesk desk;
-    return desk;
-}
-
-ReceiptDesk quoteDesk() {
-    std::lock_guard guard(quoteDeskMutex());
-    return quoteDeskSlot();
-}
-
 ledger::EntryOrigin originOf(const Quote &q) { return {QStringLiteral("quote"), q.id, q.name}; }
 
 [[noreturn]] void refuse(const QString &code, const QString &message) { throw ApiError(409, code, message); }
@@ -90,7 +75,7 @@ void cancel(ApiRequest &rq, ApiReply &rp) {
             refuse(QStringLiteral("invalid_status"), tr("Esta cotización no se puede cancelar en su estado.",
                                                         "This quote cannot be cancelled in its status."));
         reversed = ledger::removeLinkedEntries(db, rq.bookId(), QStringLiteral("quote"), q.id);
-        if (const ReceiptDesk d = quoteDesk(); d.withdraw)
+        if (const ReceiptDesk d = receiptDesk(); d.withdraw)
             voided = d.withdraw(ctx, rq.bookId(), q.id);
         markQuoteCancelled(db, q.id, ctx.nowText());
     });
@@ -139,7 +124,7 @@ void reactivate(ApiRequest &rq, ApiReply &rp) {
                       "This quote has instalments already collected, and that money stays on the books: it cannot "
                       "be reactivated."));
         // A draft must not leave a receipt standing behind it.
-        const ReceiptDesk d = quoteDesk();
+        const ReceiptDesk d = receiptDesk();
         if (d.withdraw)
             d.withdraw(ctx, rq.bookId(), q.id);
         if (d.withdrawalRefused && d.withdrawalRefused(ctx, rq.bookId(), q.id))
@@ -374,7 +359,7 @@ Posting postQuote(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quote
                                          ctx.nowText());
                 posting.incomes = 1;
                 // Paid at once: the whole quote is one receipt, a factura when its customer gave a RUC.
-                if (const ReceiptDesk d = quoteDesk(); d.issue) {
+                if (const ReceiptDesk d = receiptDesk(); d.issue) {
                     ReceiptAsk ask;
                     ask.documentType = QStringLiteral("01");
                     ask.cents = total;
@@ -465,7 +450,7 @@ std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 u
             ledger::writeLinkedEntry(db, bookId, originOf(q),
                                      {QStringLiteral("income"), it->cents, label, {}, isoInstant(at), userId},
                                      ctx.nowText());
-            if (const ReceiptDesk d = quoteDesk(); d.issue) {
+            if (const ReceiptDesk d = receiptDesk(); d.issue) {
                 ReceiptAsk ask;
                 ask.position = position;
                 ask.documentType = documentType.value_or(QString()).trimmed();
@@ -486,11 +471,6 @@ std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 u
             setQuoteStatus(db, q.id, QStringLiteral("posted"), ctx.nowText());
     });
     return receiptNumber;
-}
-
-void setReceiptDesk(ReceiptDesk desk) {
-    std::lock_guard guard(quoteDeskMutex());
-    quoteDeskSlot() = std::move(desk);
 }
 
 } // namespace quotes

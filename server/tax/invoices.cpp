@@ -5,9 +5,9 @@
 #include "core/db.h"
 #include "core/exchange_rates.h"
 #include "core/idempotency.h"
+#include "core/sales.h"
 #include "core/voice.h"
 #include "ledger/ledger_store.h"
-#include "sales/sale_store.h"
 #include "tax/issuer_store.h"
 #include "tax/sunat_issuer.h"
 

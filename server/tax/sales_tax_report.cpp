@@ -3,12 +3,11 @@
 // bookkeeper. Only what each sale really charged is added up.
 
 #include "core/api_router.h"
-#include "core/money_text.h"
 #include "core/db.h"
+#include "core/money_text.h"
 #include "core/query_terms.h"
+#include "core/sales.h"
 #include "ledger/ledger_store.h"
-#include "sales/sale_store.h"
-#include "sales/sales_tax.h"
 
 #include <QJsonArray>
 

@@ -4,21 +4,17 @@
 
 #include "accounts/demo_account.h"
 #include "core/api_router.h"
+#include "core/catalogue.h"
 #include "core/db.h"
-#include "core/json_text.h"
+#include "core/quotes.h"
+#include "core/sales.h"
 #include "core/security.h"
 #include "customers/customer_store.h"
 #include "ledger/ledger_store.h"
-#include "products/product_store.h"
-#include "quotes/quote_moves.h"
-#include "sales/sale_store.h"
 #include "tax/issuer_store.h"
 #include "tax/receipt_store.h"
 #include "tax/receipts.h"
 #include "tax/sunat_issuer.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
 
 namespace standin {
 
@@ -195,12 +191,7 @@ void seedReceipts(ServerContext &ctx, const DemoSeed &demo) {
     sunat::saveIssuer(ctx, book, JsonBody(QJsonObject{{"enabled", true}}), false);
 
     // What the counter sells there: products in stock, sold one by one.
-    JsonText listed;
-    products::writeProducts(listed, db, book, QStringLiteral(" AND p.stock_qty > 5 AND p.pack_size IS NULL"), {});
-    QList<qint64> shelf;
-    for (const QJsonValue p : QJsonDocument::fromJson(QByteArray::fromStdString(listed.take())).array())
-        if (p.toObject().value(QStringLiteral("variants")).toArray().isEmpty())
-            shelf << p.toObject().value(QStringLiteral("id")).toInteger();
+    const QList<qint64> shelf = products::singlesInStock(db, book, 5);
     if (shelf.isEmpty())
         return;
     struct DemoReceipt {

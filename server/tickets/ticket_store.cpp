@@ -6,9 +6,9 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/json_text.h"
+#include "core/payment_methods.h"
 #include "core/security.h"
 #include "ledger/ledger_store.h"
-#include "payment_methods/payment_methods.h"
 #include "tickets/ticket_pictures.h"
 
 #include <QDate>
