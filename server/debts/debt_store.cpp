@@ -2,19 +2,21 @@
 
 #include "core/api_router.h"
 #include "core/book_facts.h"
+#include "core/customer_file.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/exchange_rates.h"
 #include "core/file_store.h"
 #include "core/json_text.h"
+#include "core/linked_entries.h"
 #include "core/money_text.h"
 #include "core/query_terms.h"
-#include "customers/customer_store.h"
-#include "ledger/ledger_store.h"
 
 #include <QHash>
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace standin {
 
@@ -345,6 +347,26 @@ std::vector<StoredDebt> debtsOf(Db &db, qint64 bookId, std::optional<qint64> par
     return loadDebts(db, "d.issue_to_track_id = ?", {bookId});
 }
 
+void eachDebtBatch(Db &db, qint64 bookId, const std::function<void(const std::vector<StoredDebt> &)> &batch) {
+    constexpr qint64 kBatch = 500;
+    const auto lock = db.lock();
+    std::optional<qint64> below;
+    for (;;) {
+        // The batch's ids by the book's index; the debts, parts and movements
+        // of that span of ids, each query as one of the whole list's.
+        std::vector<qint64> ids;
+        db.each("SELECT id FROM debts WHERE issue_to_track_id = ? AND id < ? ORDER BY id DESC LIMIT ?",
+                {bookId, below.value_or(std::numeric_limits<qint64>::max()), kBatch},
+                [&](const DbCursor &r) { ids.push_back(r.integer(0)); });
+        if (ids.empty())
+            return;
+        batch(loadDebts(db, "d.issue_to_track_id = ? AND d.id BETWEEN ? AND ?", {bookId, ids.back(), ids.front()}));
+        if (qint64(ids.size()) < kBatch)
+            return;
+        below = ids.back();
+    }
+}
+
 void writeDebt(JsonText &out, const StoredDebt &d, const QDate &today) {
     writeDebt(out, d, today, figuresOf(d, today));
 }
@@ -458,16 +480,16 @@ std::optional<qint64> inBookCurrency(qint64 cents, const QString &currency, cons
     return cents < 0 ? -out : out;
 }
 
-ledger::OwedCents owedTotals(Db &db, qint64 bookId, const QDateTime &now) {
+hooks::OwedCents owedTotals(Db &db, qint64 bookId, const QDateTime &now) {
     const BookFacts book = bookFacts(db, bookId);
     const QDate today = now.toTimeZone(book.zone).date();
-    ledger::OwedCents totals;
+    hooks::OwedCents totals;
     for (const StoredDebt &d : debtsOf(db, bookId))
         addOwed(totals, d, figuresOf(d, today), book.currency);
     return totals;
 }
 
-void addOwed(ledger::OwedCents &totals, const StoredDebt &debt, const DebtFigures &figures, const QString &bookCurrency) {
+void addOwed(hooks::OwedCents &totals, const StoredDebt &debt, const DebtFigures &figures, const QString &bookCurrency) {
     if (debt.settled)
         return;
     const auto owed = inBookCurrency(figures.outstanding, debt.currency, bookCurrency);

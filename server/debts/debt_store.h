@@ -12,14 +12,15 @@
 // extension or a settling is kept; the count then starts again from that day,
 // on what it owes from then on.
 
+#include "core/entry_hooks.h"
 #include "core/voice.h"
-#include "ledger/ledger_store.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -131,6 +132,9 @@ std::optional<StoredDebt> findDebt(Db &db, qint64 bookId, qint64 id);
 StoredDebt debtOf(Db &db, qint64 bookId, qint64 id);
 // Every debt of the book, newest first; with a party, only that party's.
 std::vector<StoredDebt> debtsOf(Db &db, qint64 bookId, std::optional<qint64> partyId = std::nullopt);
+// The book's debts as debtsOf() gives them, handed over a few hundred at a
+// time: a long list's first debts are written before the rest are read.
+void eachDebtBatch(Db &db, qint64 bookId, const std::function<void(const std::vector<StoredDebt> &)> &batch);
 
 // Writes the `Debt` record the app reads; figures are figuresOf(debt, today).
 void writeDebt(JsonText &out, const StoredDebt &debt, const QDate &today, const DebtFigures &figures);
@@ -142,10 +146,10 @@ std::optional<qint64> inBookCurrency(qint64 cents, const QString &currency, cons
 
 // Open debts' outstanding sums per direction, in the book's currency; a debt
 // in a currency the exchange table lacks is left out.
-ledger::OwedCents owedTotals(Db &db, qint64 bookId, const QDateTime &now);
+hooks::OwedCents owedTotals(Db &db, qint64 bookId, const QDateTime &now);
 // What one debt, with its figures on the book's day, adds to those sums: the
 // list totals the debts it has loaded and worked out already.
-void addOwed(ledger::OwedCents &totals, const StoredDebt &debt, const DebtFigures &figures, const QString &bookCurrency);
+void addOwed(hooks::OwedCents &totals, const StoredDebt &debt, const DebtFigures &figures, const QString &bookCurrency);
 
 // ---- moves, each in one transaction
 

@@ -7,11 +7,11 @@
 #include "core/audit_record.h"
 #include "core/book_facts.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/idempotency.h"
 #include "core/json_text.h"
 #include "core/query_terms.h"
 #include "debts/debt_store.h"
-#include "ledger/ledger_store.h"
 
 namespace standin {
 
@@ -42,32 +42,33 @@ qint64 outstandingOf(const ApiRequest &rq, const StoredDebt &debt) {
 void listDebts(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     Db &db = ctx.db();
-    // The book's day and its debts of one moment; the answer is kept while
-    // neither the debts nor the book's day change.
+    // The book's day as asked; the answer is kept while neither the debts
+    // nor the book's day change.
     const auto lock = db.lock();
     const BookFacts book = bookFacts(db, rq.bookId());
     const QDate today = ctx.now().toTimeZone(book.zone).date();
     const std::string key =
         QStringLiteral("debts %1 %2 %3").arg(book.id).arg(today.toString(Qt::ISODate), book.currency).toStdString();
-    rp.jsonText(db.keptAnswer(key, [&] {
-        const std::vector<StoredDebt> debts = debtsOf(db, book.id);
-        JsonText out(debts.size() * 640 + 128);
-        ledger::OwedCents totals;
+    // Written a batch of debts at a time, the first ones leaving while the
+    // rest are read.
+    rp.jsonText(db.keptList(key, [bookId = book.id, currency = book.currency, today](Db &db, JsonText &out) {
+        hooks::OwedCents totals;
         out.beginObject();
         out.key("items").beginArray();
-        // Each debt worked out once, for its record and the totals.
-        for (const StoredDebt &d : debts) {
-            const DebtFigures figures = figuresOf(d, today);
-            writeDebt(out, d, today, figures);
-            addOwed(totals, d, figures, book.currency);
-        }
+        eachDebtBatch(db, bookId, [&](const std::vector<StoredDebt> &debts) {
+            // Each debt worked out once, for its record and the totals.
+            for (const StoredDebt &d : debts) {
+                const DebtFigures figures = figuresOf(d, today);
+                writeDebt(out, d, today, figures);
+                addOwed(totals, d, figures, currency);
+            }
+        });
         out.endArray();
         out.key("totals").beginObject();
         out.key("owedByUs").cents(totals.byUs);
         out.key("owedToUs").cents(totals.toUs);
         out.endObject();
         out.endObject();
-        return out;
     }));
 }
 
@@ -170,7 +171,7 @@ void deleteDebtRoute(ApiRequest &rq, ApiReply &rp) {
     rp.json(QJsonObject{{QStringLiteral("deleted"), true}});
 }
 
-std::optional<QString> debtUndoAdvice(Db &, const ledger::MadeEntry &entry, const Voice &say) {
+std::optional<QString> debtUndoAdvice(Db &, const hooks::MadeEntry &entry, const Voice &say) {
     if (entry.originKind != u"debt")
         return std::nullopt;
     return say("Elimina la deuda para quitar este movimiento.", "Delete the debt to remove this entry.");
@@ -188,8 +189,8 @@ TARVIK_SERVER_AREA(debts) {
     r.post(R"(/api/debts/(\d+)/settle)", Access::Member, postDebtSettling);
     r.del(R"(/api/debts/(\d+))", Access::Member, deleteDebtRoute);
     // The balance card's owed figures are the debts page's totals.
-    ledger::setOwedSource(QStringLiteral("debts"), owedTotals);
-    ledger::setUndoAdvice(QStringLiteral("debts"), debtUndoAdvice);
+    hooks::setOwedSource(QStringLiteral("debts"), owedTotals);
+    hooks::setUndoAdvice(QStringLiteral("debts"), debtUndoAdvice);
 }
 
 } // namespace standin
