@@ -241,8 +241,12 @@ inline ListFigures listFigures(const QByteArray &name, const Figures &f, const c
     printRow((name + "first open of a session").constData(),
              spread(list.opens.empty() ? list.opens : std::vector<double>{list.opens.front()}), "ms");
     printRow((name + "later opens").constData(), spread(later), "ms");
-    if (!list.keys.empty())
+    if (!list.keys.empty()) {
+        // Apart, as the key typed right after the list opens is the one a
+        // user feels when work is put off to it.
+        printRow((name + "first keystroke").constData(), spread({list.keys.front()}), "ms");
         printRow((name + "search keystroke").constData(), spread(list.keys), "ms");
+    }
     printMemory(name, list.residentKb, "after the run");
     return list;
 }
