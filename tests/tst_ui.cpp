@@ -13,7 +13,6 @@
 #include "ui/cross_fade.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/icon.h"
-#include "ui/kit/initials_tile.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
@@ -24,6 +23,7 @@
 #include "ui/kit/error_state.h"
 #include "ui/kit/fit_text.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/initials_tile.h"
 #include "ui/kit/list_page.h"
 #include "ui/kit/list_page_body.h"
 #include "ui/kit/list_row.h"
@@ -36,11 +36,12 @@
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
-#include "ui/motion.h"
 #include "ui/metrics.h"
+#include "ui/motion.h"
 #include "ui/navigator.h"
 #include "ui/options_sheet.h"
 #include "ui/reading_notice.h"
+#include "ui/search_texts.h"
 #include "ui/show_more_footer.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
@@ -1333,6 +1334,68 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, text);
         QCOMPARE(IconButton::badgeText(count), text);
+    }
+
+    // A long list's search texts made a slice at a time: a key typed before
+    // they are all made, or after the list changed while they were, finds
+    // what a search of the list on view finds, no more and no less.
+    void searchTextsMadeInSlices_data() {
+        QTest::addColumn<int>("turns"); // of the event loop before the key; -1: until all are made
+        QTest::addColumn<QString>("change");
+        QTest::newRow("key before the first slice") << 0 << "none";
+        QTest::newRow("key mid-way") << 2 << "none";
+        QTest::newRow("key once all are made") << -1 << "none";
+        QTest::newRow("list replaced mid-way") << 2 << "replaced";
+        QTest::newRow("list replaced and forgotten mid-way") << 2 << "forgotten";
+        QTest::newRow("list replaced and made anew mid-way") << 2 << "prepared anew";
+        QTest::newRow("a record edited mid-way") << 2 << "edited";
+        QTest::newRow("list replaced, as long, once all are made") << -1 << "forgotten";
+    }
+    void searchTextsMadeInSlices() {
+        QFETCH(int, turns);
+        QFETCH(QString, change);
+        // Long enough for many slices; every tenth record holds "Mar".
+        QStringList list;
+        for (int i = 0; i < 30000; ++i)
+            list << (i % 10 == 0 ? QStringLiteral("Mar %1").arg(i) : QStringLiteral("Sol %1").arg(i));
+        const auto text = [](const QString &name) { return SearchTexts::of({name}); };
+        SearchTexts texts;
+        texts.prepare(list, text);
+        if (turns < 0)
+            QTRY_VERIFY(texts.made());
+        for (int i = 0; i < turns; ++i)
+            QCoreApplication::processEvents();
+        if (turns > 0)
+            QVERIFY2(!texts.made(), "the key is to come while the texts are being made");
+        if (change != QLatin1String("none") && change != QLatin1String("edited")) {
+            QStringList other; // as long, other records: "Mar" where the first had "Sol"
+            for (int i = 0; i < list.size(); ++i)
+                other << (i % 10 == 3 ? QStringLiteral("Mar %1").arg(i) : QStringLiteral("Sol %1").arg(i));
+            list = other;
+        }
+        if (change == QLatin1String("edited"))
+            list[7] = QStringLiteral("MARINA");
+        if (change == QLatin1String("forgotten") || change == QLatin1String("prepared anew"))
+            texts.forget();
+        if (change == QLatin1String("prepared anew")) {
+            texts.prepare(list, text);
+            QCoreApplication::processEvents();
+        }
+        texts.follow(list, text);
+        QVERIFY(texts.made());
+        for (const QString &query : {QStringLiteral("mar"), QStringLiteral("sol 29999"), QStringLiteral("marina")}) {
+            QList<qsizetype> found, expected;
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                if (texts.holds(i, query))
+                    found << i;
+                if (list.at(i).toLower().contains(query))
+                    expected << i;
+            }
+            QCOMPARE(found, expected);
+        }
+        // Nothing is left to be made behind the key's back.
+        QCoreApplication::processEvents();
+        QVERIFY(texts.made());
     }
 
     // Icons come from the Material font by ligature name; unknown names are recognised.

@@ -3,8 +3,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 // What a long list's search looks in: one lower-cased text per record, made
 // once for the list rather than once a record at every keystroke (a list of
@@ -24,30 +27,103 @@ public:
         return text;
     }
 
+    SearchTexts() = default;
+    // The slices' timer calls back into this object.
+    SearchTexts(const SearchTexts &) = delete;
+    SearchTexts &operator=(const SearchTexts &) = delete;
+
     // The texts of `records` (text(record), made with of()), made again only
     // when they are not those of a list of that many records; forget() them
-    // when the list changes.
+    // when the list changes. What prepare() began for this list is finished
+    // here, not begun again.
     template <typename T, typename Text>
     void follow(const QList<T> &records, Text text) {
         if (m_made && m_texts.size() == records.size())
             return;
-        m_texts.clear();
-        m_texts.reserve(records.size());
-        for (const T &record : records)
-            m_texts.append(text(record));
-        m_made = true;
+        if (!isMaking(records))
+            begin(records, std::move(text));
+        m_makeMore(records.size());
+        done();
     }
+
+    // Makes the texts follow() would, a slice at each turn of the event loop
+    // once nothing else waits in it, so that the first key typed after a long
+    // list shows finds them ready and the window stays live meanwhile (a list
+    // of 50,000 records takes a tenth of a second). `text` is kept until then:
+    // it must hold nothing that may go first. A shared copy of `records` is
+    // kept as well, so a list changed meanwhile is told apart from it.
+    template <typename T, typename Text>
+    void prepare(const QList<T> &records, Text text) {
+        if ((m_made && m_texts.size() == records.size()) || isMaking(records))
+            return;
+        begin(records, std::move(text));
+        if (!m_slices) {
+            m_slices = std::make_unique<QTimer>();
+            m_slices->setInterval(0);
+            QObject::connect(m_slices.get(), &QTimer::timeout, [this] {
+                if (m_makeMore(kSlice))
+                    done();
+            });
+        }
+        m_slices->start();
+    }
+
     void forget() {
+        stop();
         m_texts.clear();
         m_made = false;
     }
     // Whether the i-th record's text holds the query (trimmed and lower-cased).
     bool holds(qsizetype i, const QString &query) const { return m_texts.at(i).contains(query); }
     const QString &at(qsizetype i) const { return m_texts.at(i); }
+    // Whether the texts are all made (by follow() or at the end of prepare()).
+    bool made() const { return m_made; }
 
 private:
+    // Records a slice makes the texts of: a few milliseconds of work.
+    static constexpr qsizetype kSlice = 2000;
+
+    // The same list as the one being made for: `m_kept` holds its data, so
+    // an equal address with as many records cannot be another list's.
+    template <typename T>
+    bool isMaking(const QList<T> &records) const {
+        return m_makeMore && records.constData() == m_of && records.size() == m_count;
+    }
+
+    template <typename T, typename Text>
+    void begin(const QList<T> &records, Text text) {
+        forget();
+        m_texts.reserve(records.size());
+        m_of = records.constData();
+        m_count = records.size();
+        // Makes up to `count` texts more; whether they are all made.
+        m_makeMore = [this, kept = records, text = std::move(text)](qsizetype count) {
+            const qsizetype end = std::min(kept.size(), m_texts.size() + count);
+            for (qsizetype i = m_texts.size(); i < end; ++i)
+                m_texts.append(text(kept.at(i)));
+            return m_texts.size() == kept.size();
+        };
+    }
+
+    void done() {
+        stop();
+        m_made = true;
+    }
+
+    void stop() {
+        if (m_slices)
+            m_slices->stop();
+        m_makeMore = nullptr; // and the list it kept
+        m_of = nullptr;
+        m_count = 0;
+    }
+
     QList<QString> m_texts;
     bool m_made = false;
+    std::function<bool(qsizetype)> m_makeMore;
+    const void *m_of = nullptr;
+    qsizetype m_count = 0;
+    std::unique_ptr<QTimer> m_slices;
 };
 
 // A long list's order on view is kept as positions in the list, never as

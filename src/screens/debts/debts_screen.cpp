@@ -70,6 +70,9 @@ QFrame *debtsTotal(const QString &icon, ColorRole role, TextLabel *&caption, Tex
     return tile;
 }
 
+// What the search looks in for a debt (SearchTexts::of).
+QString debtSearchText(const Debt &d) { return SearchTexts::of({d.partyName, d.description.value_or(QString())}); }
+
 } // namespace
 
 QList<Debt> DebtsScreen::matching(const QList<Debt> &debts, const QString &query, const QString &direction,
@@ -82,9 +85,7 @@ QList<qsizetype> DebtsScreen::orderOf(const QList<Debt> &debts, SearchTexts &tex
                                       const QString &direction, DebtSort sort) {
     const QString q = query.trimmed().toLower();
     if (!q.isEmpty())
-        texts.follow(debts, [](const Debt &d) {
-            return SearchTexts::of({d.partyName, d.description.value_or(QString())});
-        });
+        texts.follow(debts, debtSearchText);
     QList<qsizetype> out;
     out.reserve(debts.size());
     for (qsizetype i = 0; i < debts.size(); ++i) {
@@ -220,6 +221,8 @@ void DebtsScreen::render() {
     renderEmpty();
     setMoreToCome(m_first.has_value());
     showList(m_loading && !m_first, m_error, cardCount() == 0);
+    if (!m_first)
+        m_searchTexts.prepare(m_debts, debtSearchText);
 }
 
 void DebtsScreen::renderTotals() {

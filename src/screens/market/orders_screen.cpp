@@ -54,6 +54,14 @@ bool keptBy(OrderFilter filter, const CustomerOrder &o) {
     return true;
 }
 
+// What the search looks in for an order: its customer and the products it asks for.
+QString orderSearchText(const CustomerOrder &o) {
+    QStringList parts{o.customerName};
+    for (const auto &line : o.items)
+        parts << line.name;
+    return SearchTexts::of(parts);
+}
+
 } // namespace
 
 QList<CustomerOrder> OrdersScreen::visibleOf(const QList<CustomerOrder> &orders, OrderFilter filter,
@@ -66,12 +74,7 @@ QList<qsizetype> OrdersScreen::orderOf(const QList<CustomerOrder> &orders, Searc
                                        const QString &query, OrderSort sort) {
     const QString q = query.trimmed().toLower();
     if (!q.isEmpty())
-        texts.follow(orders, [](const CustomerOrder &o) {
-            QStringList parts{o.customerName};
-            for (const auto &line : o.items)
-                parts << line.name;
-            return SearchTexts::of(parts);
-        });
+        texts.follow(orders, orderSearchText);
     QList<qsizetype> out;
     for (qsizetype i = 0; i < orders.size(); ++i)
         if (keptBy(filter, orders.at(i)) && (q.isEmpty() || texts.holds(i, q)))
@@ -280,6 +283,8 @@ void OrdersScreen::render() {
     const bool first = m_first && !m_order.isEmpty();
     setMoreToCome(first);
     showList(m_loading && !first, m_error, m_order.isEmpty());
+    if (!m_first && m_orders)
+        m_searchTexts.prepare(*m_orders, orderSearchText);
 }
 
 void OrdersScreen::renderChips() {

@@ -56,6 +56,11 @@ QStringList &categoriesMemory() {
     return known;
 }
 
+// What the search looks in for a product: its name, code and barcode.
+QString productSearchText(const Product &p) {
+    return SearchTexts::of({p.name, p.sku.value_or(QString()), p.barcode.value_or(QString())});
+}
+
 } // namespace
 
 QStringList ProductsScreen::knownCategories() { return categoriesMemory(); }
@@ -80,9 +85,7 @@ QList<qsizetype> ProductsScreen::orderOf(const QList<Product> &products, SearchT
                                          const QString &query, ProductSort sort) {
     const QString q = query.trimmed().toLower();
     if (!q.isEmpty())
-        texts.follow(products, [](const Product &p) {
-            return SearchTexts::of({p.name, p.sku.value_or(QString()), p.barcode.value_or(QString())});
-        });
+        texts.follow(products, productSearchText);
     QList<qsizetype> out;
     out.reserve(products.size());
     for (qsizetype i = 0; i < products.size(); ++i)
@@ -365,7 +368,11 @@ QList<Product>::iterator ProductsScreen::find(qint64 productId) {
                         [productId](const Product &p) { return p.id == productId; });
 }
 
-void ProductsScreen::recompute() { m_order = orderOf(listed(), m_searchTexts, m_names, query(), m_sort); }
+void ProductsScreen::recompute() {
+    m_order = orderOf(listed(), m_searchTexts, m_names, query(), m_sort);
+    if (!m_first)
+        m_searchTexts.prepare(m_products, productSearchText);
+}
 
 QList<Product> ProductsScreen::visible() const {
     QList<Product> out;

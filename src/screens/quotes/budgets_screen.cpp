@@ -66,6 +66,9 @@ QString budgetsReactivateBody() {
                               "each instalment you collect will issue a new one."));
 }
 
+// What the search looks in for a quote: its name and its customer's.
+QString budgetSearchText(const Budget &b) { return SearchTexts::of({b.name, b.customerName.value_or(QString())}); }
+
 } // namespace
 
 QList<Budget> BudgetsScreen::visibleOf(const QList<Budget> &budgets, const QString &query, BudgetSort sort) {
@@ -77,9 +80,7 @@ QList<qsizetype> BudgetsScreen::orderOf(const QList<Budget> &budgets, SearchText
                                         const QString &query, BudgetSort sort) {
     const QString q = query.trimmed().toLower();
     if (!q.isEmpty())
-        texts.follow(budgets, [](const Budget &b) {
-            return SearchTexts::of({b.name, b.customerName.value_or(QString())});
-        });
+        texts.follow(budgets, budgetSearchText);
     QList<qsizetype> out;
     out.reserve(budgets.size());
     for (qsizetype i = 0; i < budgets.size(); ++i)
@@ -179,6 +180,8 @@ const QList<qsizetype> &BudgetsScreen::order() const {
     if (!m_order) {
         static const QList<Budget> none;
         m_order = orderOf(m_budgets ? *m_budgets : none, m_searchTexts, m_names, query(), m_sort);
+        if (m_budgets && !m_rest.isRunning())
+            m_searchTexts.prepare(*m_budgets, budgetSearchText);
     }
     return *m_order;
 }

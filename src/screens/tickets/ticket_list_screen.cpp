@@ -334,6 +334,7 @@ void TicketListScreen::showTickets(QList<Ticket> tickets) {
     forgetPurchases();
     m_loading = false;
     render();
+    m_searchTexts.prepare(m_tickets, TicketPurchase::searchTextOf);
     emit rowsShown();
     emit loaded();
 }

@@ -98,6 +98,10 @@ QString seller(const QList<Ticket> &tickets) {
     return {};
 }
 
+QString searchTextOf(const Ticket &t) {
+    return SearchTexts::of({QString::number(t.number), t.code, t.holderName.value_or(QString()), what(t)});
+}
+
 namespace {
 
 // A sale's key is even, a lone ticket's odd.
@@ -108,9 +112,7 @@ QList<qsizetype> ticketsFound(const QList<Ticket> &tickets, SearchTexts &texts, 
     QList<qsizetype> out;
     out.reserve(tickets.size());
     if (!query.isEmpty())
-        texts.follow(tickets, [](const Ticket &t) {
-            return SearchTexts::of({QString::number(t.number), t.code, t.holderName.value_or(QString()), what(t)});
-        });
+        texts.follow(tickets, searchTextOf);
     for (qsizetype i = 0; i < tickets.size(); ++i)
         if (query.isEmpty() || texts.holds(i, query))
             out << i;

@@ -47,6 +47,8 @@ QString seller(const QList<Ticket> &tickets);
 QList<Ticket> matching(const QList<Ticket> &tickets, const QString &query, TicketSort sort);
 // Grouped by "s<saleId>", else "t<id>", in the order of each group's first ticket.
 QList<QList<Ticket>> group(const QList<Ticket> &tickets);
+// What the search looks in for a ticket (SearchTexts::of).
+QString searchTextOf(const Ticket &t);
 // The same two as positions in `tickets`, none copied: a raffle's 50,000
 // numbers are searched again at every keystroke. texts: what the search
 // looks in, kept for the list.
