@@ -648,8 +648,10 @@ void eachQuoteChildRow(Db &db, QuoteChild child, const QString &where, const QVa
     const char *table = child == QuoteChild::Lines    ? "quote_lines"
                         : child == QuoteChild::Shares ? "quote_shares"
                                                       : "quote_instalments";
+    // In the quotes' own order, which their index gives, each quote's rows
+    // by position as the child's key gives them: nothing to sort.
     const QByteArray sql = QStringLiteral("SELECT c.quote_id, %1 FROM %2 c JOIN quotes q ON q.id = c.quote_id "
-                                          "WHERE %3 ORDER BY c.quote_id, c.position")
+                                          "WHERE %3 ORDER BY q.occurred_on DESC, q.id DESC, c.position")
                                .arg(QLatin1String(columns), QLatin1String(table), where)
                                .toUtf8();
     db.each(std::string_view(sql.constData(), size_t(sql.size())), params, row);
