@@ -37,28 +37,28 @@ void updateProfile(ApiRequest &rq, ApiReply &rp) {
         if (body.contains(QStringLiteral("email"))) {
             const QString email = checkedEmail(rq, body.text(QStringLiteral("email")));
             requireFreeEmail(rq, email, rq.userId());
-            accounts::setUserField(db, rq.userId(), accounts::UserField::Email, email);
+            accounts::setUserField(db, rq.userId(), UserField::Email, email);
         }
         if (body.has(QStringLiteral("password"))) {
             const QString password = body.text(QStringLiteral("password"));
             checkPassword(rq, password);
-            accounts::setUserField(db, rq.userId(), accounts::UserField::PasswordHash,
+            accounts::setUserField(db, rq.userId(), UserField::PasswordHash,
                                    security::hashPassword(password, ctx.options().passwordIterations));
         }
         if (body.contains(QStringLiteral("firstName")))
-            accounts::setUserField(db, rq.userId(), accounts::UserField::FirstName,
+            accounts::setUserField(db, rq.userId(), UserField::FirstName,
                                    trimmedOrNull(body, QStringLiteral("firstName"), kMaxNameLength));
         if (body.contains(QStringLiteral("lastName")))
-            accounts::setUserField(db, rq.userId(), accounts::UserField::LastName,
+            accounts::setUserField(db, rq.userId(), UserField::LastName,
                                    trimmedOrNull(body, QStringLiteral("lastName"), kMaxNameLength));
         if (body.contains(QStringLiteral("phone")))
-            accounts::setUserField(db, rq.userId(), accounts::UserField::Phone,
+            accounts::setUserField(db, rq.userId(), UserField::Phone,
                                    trimmedOrNull(body, QStringLiteral("phone"), kMaxPhoneLength));
         if (body.has(QStringLiteral("locale"))) {
             const QString locale = body.text(QStringLiteral("locale"));
             if (locale != QLatin1String("es") && locale != QLatin1String("en"))
                 JsonBody::invalid(QStringLiteral("locale"));
-            accounts::setUserField(db, rq.userId(), accounts::UserField::Locale, locale);
+            accounts::setUserField(db, rq.userId(), UserField::Locale, locale);
         }
         // The names of what changed, never a value: a new password is only "password".
         QJsonArray fields;
@@ -76,8 +76,7 @@ void updateProfile(ApiRequest &rq, ApiReply &rp) {
 
 void replacePhoto(ServerContext &ctx, qint64 userId, qint64 newFileId) {
     const std::optional<qint64> old = accounts::photoFileOf(ctx.db(), userId);
-    accounts::setUserField(ctx.db(), userId, accounts::UserField::PhotoFile,
-                           newFileId > 0 ? QVariant(newFileId) : QVariant());
+    accounts::setUserField(ctx.db(), userId, UserField::PhotoFile, newFileId > 0 ? QVariant(newFileId) : QVariant());
     if (old)
         ctx.files().remove(*old);
 }
@@ -204,6 +203,10 @@ void aiStatus(ApiRequest &rq, ApiReply &rp) {
 } // namespace
 
 TARVIK_SERVER_AREA(account) {
+    accounts::setKeeper({.hasAccount = &accounts::hasAccount,
+                         .hasAccountBesides = &accounts::hasAccountBesides,
+                         .createUser = &accounts::createUser,
+                         .setUserField = &accounts::setUserField});
     area.makesDemoAccount(seedDemoAccount);
     area.onSeedDemo(seedMakerCard);
     ApiRouter &r = area.routes();

@@ -15,6 +15,7 @@ namespace standin {
 class Db;
 class DbRow;
 struct NewUser;
+enum class UserField;
 
 namespace accounts {
 
@@ -49,8 +50,6 @@ struct Claim {
 void claimInvitedAccount(Db &db, qint64 userId, const Claim &claim);
 void markSignedIn(Db &db, qint64 userId);
 
-// The columns of an account its owner or a book's admin may write.
-enum class UserField { Email, PasswordHash, FirstName, LastName, Phone, Locale, PhotoFile };
 void setUserField(Db &db, qint64 userId, UserField field, const QVariant &value);
 // The account's photo file, if it has one.
 std::optional<qint64> photoFileOf(Db &db, qint64 userId);

@@ -8,7 +8,6 @@
 #include "core/security.h"
 #include "core/server_context.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace standin {
@@ -32,11 +31,7 @@ QJsonObject userJson(Db &db, qint64 userId) {
     };
 }
 
-QString userPhotoUrl(qint64 userId, qint64 photoFileId) {
-    return QStringLiteral("/api/users/%1/photo?v=%2").arg(userId).arg(photoFileId);
-}
-
-qint64 createUser(ServerContext &ctx, const NewUser &user, const NewBook &firstBook) {
+qint64 accounts::createUser(ServerContext &ctx, const NewUser &user, const NewBook &firstBook) {
     Db &db = ctx.db();
     return db.transaction([&] {
         if (accounts::hasAccount(db, user.email))
@@ -76,40 +71,6 @@ QString startSession(ServerContext &ctx, qint64 userId) {
     accounts::insertSession(ctx.db(), security::sha256Hex(token.toUtf8()), userId, now,
                             now + qint64(ctx.options().sessionDays) * 24 * 3600 * 1000);
     return token;
-}
-
-bool isValidEmail(const QString &email) {
-    static const QRegularExpression re(QStringLiteral("^[^@\\s]+@[^@\\s]+$"));
-    return email.size() <= 254 && re.match(email).hasMatch();
-}
-
-QString checkedEmail(const ApiRequest &rq, const QString &text) {
-    const QString email = text.trimmed();
-    if (!isValidEmail(email))
-        throw ApiError(400, QStringLiteral("invalid_email"), rq.tr("Ingresa un correo válido", "Enter a valid email"),
-                       QStringLiteral("email"));
-    return email;
-}
-
-void checkPassword(const ApiRequest &rq, const QString &password) {
-    if (password.size() < kMinPasswordLength || password.size() > kMaxPasswordLength)
-        throw ApiError(400, QStringLiteral("weak_password"), rq.tr("Al menos 6 caracteres", "At least 6 characters"),
-                       QStringLiteral("password"));
-}
-
-void requireFreeEmail(const ApiRequest &rq, const QString &email, qint64 exceptUserId) {
-    if (accounts::hasAccountBesides(rq.ctx().db(), email, exceptUserId))
-        refuseTakenEmail(voiceOf(rq));
-}
-
-void refuseTakenEmail(const Voice &say) {
-    throw ApiError(409, QStringLiteral("email_taken"),
-                   say("Este correo ya está registrado", "This email is already registered"), QStringLiteral("email"));
-}
-
-QVariant trimmedOrNull(const JsonBody &body, const QString &key, int maxLength) {
-    const QString v = body.trimmedText(key, maxLength);
-    return v.isEmpty() ? QVariant() : QVariant(v);
 }
 
 } // namespace standin

@@ -3,8 +3,8 @@
 #include "accounts/account_store.h"
 #include "accounts/accounts.h"
 #include "core/db.h"
+#include "core/linked_entries.h"
 #include "core/security.h"
-#include "ledger/ledger_store.h"
 
 namespace standin {
 

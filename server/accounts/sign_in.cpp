@@ -122,7 +122,7 @@ qint64 createRegisteredUser(ServerContext &ctx, const QString &email, const QJso
     book.currency = pending.value(QStringLiteral("currency")).toString();
     if (const qint64 claimed = claimInvitedUser(ctx, email, pending, book))
         return claimed;
-    return createUser(ctx, user, book);
+    return accounts::createUser(ctx, user, book);
 }
 
 void verifyCode(ApiRequest &rq, ApiReply &rp) {

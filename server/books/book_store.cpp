@@ -7,7 +7,6 @@
 #include "core/server_context.h"
 
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace standin {
@@ -120,6 +119,9 @@ QJsonObject bookJson(Db &db, qint64 bookId, qint64 userId) {
     return bookFromRow(*row);
 }
 
+namespace books {
+namespace {
+
 QJsonArray booksJson(Db &db, qint64 userId) {
     QJsonArray list;
     for (const DbRow &r : db.query("SELECT " + bookColumns() +
@@ -183,6 +185,9 @@ QJsonObject deleteBook(ServerContext &ctx, qint64 bookId) {
     return counts;
 }
 
+} // namespace
+} // namespace books
+
 void setBookColumns(Db &db, qint64 bookId, const QList<std::pair<const char *, QVariant>> &columns) {
     for (const auto &[column, value] : columns)
         db.exec(std::string("UPDATE issues_to_track SET ") + column + " = ? WHERE id = ?", {value, bookId});
@@ -231,10 +236,8 @@ void setLogo(ServerContext &ctx, qint64 bookId, qint64 fileId) {
         ctx.files().remove(*old);
 }
 
-bool isCurrencyCode(const QString &code) {
-    static const QRegularExpression re(QStringLiteral("^[A-Z]{3}$"));
-    return re.match(code).hasMatch();
-}
+namespace books {
+namespace {
 
 void fillDemoShop(Db &db, qint64 bookId, const QString &legalName, const QString &ruc, const QString &location) {
     db.exec("UPDATE issues_to_track SET business_name = ?, business_type = 'Bodega', has_business = 1, "
@@ -261,6 +264,20 @@ void listDemoShop(Db &db, qint64 bookId, const DemoListing &l) {
 qint64 firstBookOf(Db &db, qint64 userId) {
     return db.scalar("SELECT issue_to_track_id FROM memberships WHERE user_id = ?", {userId});
 }
+
+} // namespace
+
+Keeper bookKeeper() {
+    return {.booksJson = &booksJson,
+            .createBook = &createBook,
+            .deleteBook = &deleteBook,
+            .firstBookOf = &firstBookOf,
+            .fillDemoShop = &fillDemoShop,
+            .fillDemoCafe = &fillDemoCafe,
+            .listDemoShop = &listDemoShop};
+}
+
+} // namespace books
 
 PlatformTotals platformTotals(Db &db) {
     return {.books = db.scalar("SELECT COUNT(*) FROM issues_to_track"),

@@ -1,9 +1,11 @@
 #pragma once
 
 // The books ("issues to track"): their table, and every read and write of it
-// the books area makes. The accounts make and delete books through here.
+// the books area makes. The accounts make and delete books through core
+// (core/book_keeping.h).
 
 #include "core/book_facts.h"
+#include "core/book_keeping.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -24,26 +26,15 @@ struct AreaSchema;
 
 namespace books {
 AreaSchema schema();
+
+// What the accounts and the demo's seeds ask of the books goes through core
+// (core/book_keeping.h); this is the keeper the books area hands over there.
+Keeper bookKeeper();
 } // namespace books
 
 // One book as the given member sees it (favourite and isAdmin are that member's).
 // 404 "not_found" when the user is not a member.
 QJsonObject bookJson(Db &db, qint64 bookId, qint64 userId);
-QJsonArray booksJson(Db &db, qint64 userId);
-
-struct NewBook {
-    QString name;
-    QString currency = QStringLiteral("PEN");
-    QString kind = QStringLiteral("personal");
-    QString country = QStringLiteral("PE");
-    QString timezone = QStringLiteral("America/Lima");
-    QString themeColor = QStringLiteral("green");
-};
-// Creates the book with its creator as admin; call inside a transaction when
-// it is part of more work.
-qint64 createBook(ServerContext &ctx, qint64 ownerUserId, const NewBook &book);
-// Deletes the book and everything in it; answers the counts the app shows.
-QJsonObject deleteBook(ServerContext &ctx, qint64 bookId);
 
 // Sets the columns of a book's settings, each to its checked value; the
 // columns come from the area's own table of settings, never from a request.
@@ -59,38 +50,6 @@ qint64 bookCountOf(Db &db, qint64 userId);
 std::optional<qint64> logoFileOf(Db &db, qint64 bookId);
 // Gives the book a new logo (0: none), deleting the one it had.
 void setLogo(ServerContext &ctx, qint64 bookId, qint64 fileId);
-
-bool isCurrencyCode(const QString &code);
-
-// ---- the demo's two businesses, as its account's seed fills them in
-
-// The Peruvian shop in Lince, with its RUC and owner.
-void fillDemoShop(Db &db, qint64 bookId, const QString &legalName, const QString &ruc, const QString &location);
-struct DemoCafe {
-    QString legalName;
-    QString street;
-    QString city;
-    QString state; // its two letters
-    QString postalCode;
-};
-// The café in Austin: its sales-tax address is the place it stands, ZIP code
-// included, so the rate lookup reads the state from it.
-void fillDemoCafe(Db &db, qint64 bookId, const DemoCafe &cafe);
-
-// A shop the demo lists in the marketplace; a location the book already has
-// is kept.
-struct DemoListing {
-    QVariant location;
-    double latitude = 0;
-    double longitude = 0;
-    QVariant blurb;
-    bool delivers = false;
-    QVariant deliveryArea;
-    QVariant deliveryNote;
-};
-void listDemoShop(Db &db, qint64 bookId, const DemoListing &listing);
-// The book of a new account (its only one).
-qint64 firstBookOf(Db &db, qint64 userId);
 
 // ---- the whole platform, as a super administrator reads it
 

@@ -1,12 +1,12 @@
 // Books ("issues to track"): the list, creating, starring, settings, logo and deletion.
 
 #include "books/book_store.h"
-#include "books/palettes.h"
 #include "core/api_router.h"
 #include "core/audit_record.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/otp_codes.h"
+#include "core/palettes.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -119,7 +119,7 @@ QVariant settingValue(const Setting &s, const JsonBody &body) {
         return s.nullable ? QVariant() : (JsonBody::invalid(key), QVariant());
     if (v.size() > s.maxLength || (s.pattern && !matches(s.pattern, v)))
         JsonBody::invalid(key);
-    if (key == QLatin1String("themeColor") && !books::paletteNames().contains(v))
+    if (key == QLatin1String("themeColor") && !paletteNames().contains(v))
         JsonBody::invalid(key);
     if (key == QLatin1String("timezone") && !QTimeZone(v.toUtf8()).isValid())
         JsonBody::invalid(key);
@@ -218,6 +218,7 @@ void logo(ApiRequest &rq, ApiReply &rp) {
 TARVIK_SERVER_AREA(books) {
     area.schema(books::schema());
     setBookFactsReader(&readBookFacts);
+    books::setKeeper(books::bookKeeper());
     ApiRouter &r = area.routes();
     r.get("/api/issues-to-track", Access::Signed, listBooks);
     r.post("/api/issues-to-track", Access::Signed, createBookRoute);

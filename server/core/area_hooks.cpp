@@ -1,39 +1,28 @@
 #include "core/area_hooks.h"
 
-#include <mutex>
+#include "core/hook_slot.h"
 
 namespace standin {
 
 namespace {
 
-std::mutex &areaHookMutex() {
-    static std::mutex m;
-    return m;
+HookSlot<threads::Keeper> &keeperSlot() {
+    static HookSlot<threads::Keeper> slot;
+    return slot;
 }
 
-threads::Keeper &keeperSlot() {
-    static threads::Keeper keeper;
-    return keeper;
-}
+threads::Keeper keeper() { return keeperSlot().get(); }
 
-threads::Keeper keeper() {
-    const std::lock_guard guard(areaHookMutex());
-    return keeperSlot();
-}
-
-ListingSql &listingSlot() {
-    static ListingSql sql;
-    return sql;
+HookSlot<ListingSql> &listingSlot() {
+    static HookSlot<ListingSql> slot;
+    return slot;
 }
 
 } // namespace
 
 namespace threads {
 
-void setKeeper(Keeper k) {
-    const std::lock_guard guard(areaHookMutex());
-    keeperSlot() = std::move(k);
-}
+void setKeeper(Keeper k) { keeperSlot().set(std::move(k)); }
 
 ThreadCounts threadCounts(Db &db, const Thread &thread, bool readerIsCustomer) {
     const Keeper k = keeper();
@@ -59,14 +48,13 @@ QString threadPageHtml(ServerContext &ctx, const Thread &thread, const Voice &sa
 
 } // namespace threads
 
-void setListingSql(ListingSql sql) {
-    const std::lock_guard guard(areaHookMutex());
-    listingSlot() = std::move(sql);
-}
+void setListingSql(ListingSql sql) { listingSlot().set(std::move(sql)); }
 
-ListingSql listingSql() {
-    const std::lock_guard guard(areaHookMutex());
-    return listingSlot();
+ListingSql listingSql() { return listingSlot().get(); }
+
+std::string shopNameSql(const char *alias) {
+    const std::string a(alias);
+    return "COALESCE(NULLIF(TRIM(" + a + ".business_name), ''), " + a + ".name)";
 }
 
 } // namespace standin

@@ -68,4 +68,9 @@ struct ListingSql {
 void setListingSql(ListingSql sql);
 ListingSql listingSql();
 
+// The name a book's shop goes by, as SQL over a book row of that alias: the
+// business name, else the book's name. The shops, their orders and the
+// messages name a shop the same way.
+std::string shopNameSql(const char *alias);
+
 } // namespace standin

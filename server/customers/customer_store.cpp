@@ -74,16 +74,16 @@ AreaSchema schema() {
                              {"customers", "blocked_note", "TEXT"}}};
 }
 
-bool isCustomerOf(Db &db, qint64 bookId, qint64 customerId) {
+bool customerInBook(Db &db, qint64 bookId, qint64 customerId) {
     return db.scalar("SELECT COUNT(*) FROM customers WHERE id = ? AND issue_to_track_id = ?", {customerId, bookId}) > 0;
 }
 
-bool isLiveCustomerOf(Db &db, qint64 bookId, qint64 customerId) {
+bool liveCustomerInBook(Db &db, qint64 bookId, qint64 customerId) {
     return db.scalar("SELECT COUNT(*) FROM customers WHERE id = ? AND issue_to_track_id = ? AND deleted_at IS NULL",
                      {customerId, bookId}) > 0;
 }
 
-std::optional<qint64> customerNamed(Db &db, qint64 bookId, const QString &name) {
+std::optional<qint64> customerIdNamed(Db &db, qint64 bookId, const QString &name) {
     const qint64 id = db.scalar("SELECT id FROM customers WHERE issue_to_track_id = ? AND name = ?", {bookId, name});
     return id > 0 ? std::optional(id) : std::nullopt;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// The book's customer file as other areas use it: the record the app reads,
-// the sales-tax exemption a sale looks at, and the customer a sale is made out
-// to, found or added.
+// The customer file's rows: every statement the customers area makes over
+// its table. Other areas use the file through core (core/customer_file.h).
+
+#include "core/customer_file.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -25,58 +26,11 @@ namespace customers {
 // The customer file, made or grown at every start (ServerArea::schema).
 AreaSchema schema();
 
-// The customer record; 404 "not_found" when it is not a customer of the book
-// (a deleted customer is still answered: past sales and quotes name it).
-QJsonObject customerJson(ServerContext &ctx, qint64 bookId, qint64 customerId);
-
-// A customer of the book, also one deleted since (past sales and quotes name it).
-bool isCustomerOf(Db &db, qint64 bookId, qint64 customerId);
-// A customer of the book that has not been deleted (one a new record may name).
-bool isLiveCustomerOf(Db &db, qint64 bookId, qint64 customerId);
-// The book's customer of exactly that name, deleted or not.
-std::optional<qint64> customerNamed(Db &db, qint64 bookId, const QString &name);
-
-// The customer buys free of the given state's sales tax today: exempt, the
-// certificate not past its last day in the book's zone, and issued by that
-// state or by none in particular.
-bool exemptFromSalesTax(ServerContext &ctx, qint64 bookId, qint64 customerId, const QString &state);
-
-// No more credit for this customer; nothing lifts the block. 404 "not_found"
-// unless it is a live customer of the book.
-void blockLending(ServerContext &ctx, qint64 bookId, qint64 customerId);
-
-// A Peruvian RUC as a factura needs it: 11 digits.
-bool isRuc(const QString &text);
-
-// The buyer as a sale names it.
-struct Buyer {
-    std::optional<qint64> id;
-    QString name;
-    std::optional<QString> firstName;
-    std::optional<QString> lastName;
-    std::optional<QString> ruc;
-    std::optional<QString> dni;
-    std::optional<QString> phone;
-    std::optional<QString> email;
-};
-
-struct LinkedBuyer {
-    std::optional<qint64> id; // none: the sale names no customer of the file
-    QString name; // the name the sale keeps: the one given, else the stored one
-    std::optional<QString> ruc;
-    std::optional<QString> dni;
-};
-
-// The customer a sale is made out to: the given id (400 "invalid_field"
-// "customerId" unless it is a live customer of the book), else the one with
-// the same RUC, then DNI, then name, else a new customer. A customer found this
-// way keeps its stored fields. A RUC or DNI on file under another name (case
-// and accents aside) links no customer: the sale keeps the typed name and
-// document, and the file is left as it was. Nothing when the buyer has neither
-// id nor name. Call inside the sale's transaction.
-std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Buyer &buyer);
-
-// ---- the rows, for the customer area's routes
+// What other areas ask of the file goes through core (core/customer_file.h);
+// these answer it there.
+bool customerInBook(Db &db, qint64 bookId, qint64 customerId);
+bool liveCustomerInBook(Db &db, qint64 bookId, qint64 customerId);
+std::optional<qint64> customerIdNamed(Db &db, qint64 bookId, const QString &name);
 
 // Column and value pairs a save writes; the columns are the area's own names.
 using CustomerColumns = QList<std::pair<QString, QVariant>>;

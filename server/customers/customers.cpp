@@ -97,7 +97,7 @@ qint64 insertCustomer(ServerContext &ctx, qint64 bookId, const JsonBody &body) {
 
 // 404 unless the customer is in the book and not deleted.
 void requireLive(Db &db, qint64 bookId, qint64 id) {
-    if (!customers::isLiveCustomerOf(db, bookId, id))
+    if (!customers::liveCustomerInBook(db, bookId, id))
         throw ApiError(404, QStringLiteral("not_found"));
 }
 
@@ -366,8 +366,9 @@ void seedCustomers(ServerContext &ctx, const DemoSeed &demo) {
 } // namespace
 
 namespace customers {
+namespace {
 
-QJsonObject customerJson(ServerContext &ctx, qint64 bookId, qint64 customerId) {
+QJsonObject customerRecordJson(ServerContext &ctx, qint64 bookId, qint64 customerId) {
     Db &db = ctx.db();
     const auto row = customerRow(db, bookId, customerId);
     if (!row)
@@ -376,19 +377,14 @@ QJsonObject customerJson(ServerContext &ctx, qint64 bookId, qint64 customerId) {
     return rowJson(*row, ctx.now().toTimeZone(book.zone).date(), book.country == QLatin1String("PE"));
 }
 
-bool isRuc(const QString &text) {
-    static const QRegularExpression ruc(QStringLiteral("^[0-9]{11}$"));
-    return ruc.match(text).hasMatch();
-}
-
-bool exemptFromSalesTax(ServerContext &ctx, qint64 bookId, qint64 customerId, const QString &state) {
+bool exemptToday(ServerContext &ctx, qint64 bookId, qint64 customerId, const QString &state) {
     const auto r = customerRow(ctx.db(), bookId, customerId);
     if (!r || !r->flag("tax_exempt") || expired(*r, todayIn(ctx, bookId)))
         return false;
     return r->isNull("exemption_state") || r->text("exemption_state") == state;
 }
 
-void blockLending(ServerContext &ctx, qint64 bookId, qint64 customerId) {
+void blockCustomerLending(ServerContext &ctx, qint64 bookId, qint64 customerId) {
     Db &db = ctx.db();
     db.transaction([&] {
         requireLive(db, bookId, customerId);
@@ -396,7 +392,7 @@ void blockLending(ServerContext &ctx, qint64 bookId, qint64 customerId) {
     });
 }
 
-std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Buyer &buyer) {
+std::optional<LinkedBuyer> customerForBuyer(ServerContext &ctx, qint64 bookId, const Buyer &buyer) {
     Db &db = ctx.db();
     auto given = [](const std::optional<QString> &v, const char *key, int maxLength) -> std::optional<QString> {
         const QString t = v.value_or(QString()).trimmed();
@@ -466,10 +462,18 @@ std::optional<LinkedBuyer> linkBuyer(ServerContext &ctx, qint64 bookId, const Bu
     return LinkedBuyer{id, name, ruc, dni};
 }
 
+} // namespace
 } // namespace customers
 
 TARVIK_SERVER_AREA(customers) {
     area.schema(customers::schema());
+    customers::setKeeper({.customerJson = &customers::customerRecordJson,
+                          .isCustomerOf = &customers::customerInBook,
+                          .isLiveCustomerOf = &customers::liveCustomerInBook,
+                          .customerNamed = &customers::customerIdNamed,
+                          .exemptFromSalesTax = &customers::exemptToday,
+                          .blockLending = &customers::blockCustomerLending,
+                          .linkBuyer = &customers::customerForBuyer});
     ApiRouter &r = area.routes();
     r.get("/api/customers", Access::Member, listCustomers);
     r.post("/api/customers", Access::Member, createCustomer);

@@ -5,9 +5,8 @@
 
 #include "core/api_router.h"
 #include "core/book_facts.h"
+#include "core/movement_reader.h"
 #include "core/query_terms.h"
-#include "ledger/ledger_reader.h"
-#include "ledger/ledger_store.h"
 
 #include <QRegularExpression>
 
@@ -143,10 +142,10 @@ void draftDebt(ApiRequest &rq, ApiReply &rp) {
         }
     }
 
-    ledger::ReaderContext reader;
+    ReaderContext reader;
     reader.today = ctx.now().toTimeZone(book.zone).date();
     reader.bookCurrency = book.currency.toUpper();
-    const auto cents = ledger::readSentence(forAmount, reader).cents;
+    const auto cents = readSentence(forAmount, reader).cents;
     if (cents && *cents > 0)
         out.insert(QStringLiteral("amount"), centsJson(*cents));
     if (const QString direction = directionIn(f); !direction.isEmpty())

@@ -3,8 +3,8 @@
 // receipt, written off, and one kept in US dollars.
 
 #include "core/api_router.h"
+#include "core/customer_file.h"
 #include "core/db.h"
-#include "customers/customer_store.h"
 #include "debts/debt_store.h"
 
 #include <QBuffer>

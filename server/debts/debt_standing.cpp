@@ -3,8 +3,8 @@
 
 #include "core/api_router.h"
 #include "core/book_facts.h"
+#include "core/customer_file.h"
 #include "core/db.h"
-#include "customers/customer_store.h"
 #include "debts/debt_store.h"
 
 namespace standin {

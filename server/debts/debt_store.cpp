@@ -2,14 +2,15 @@
 
 #include "core/api_router.h"
 #include "core/book_facts.h"
+#include "core/customer_file.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/exchange_rates.h"
 #include "core/file_store.h"
 #include "core/json_text.h"
+#include "core/linked_entries.h"
 #include "core/money_text.h"
 #include "core/query_terms.h"
-#include "customers/customer_store.h"
-#include "ledger/ledger_store.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -458,16 +459,16 @@ std::optional<qint64> inBookCurrency(qint64 cents, const QString &currency, cons
     return cents < 0 ? -out : out;
 }
 
-ledger::OwedCents owedTotals(Db &db, qint64 bookId, const QDateTime &now) {
+hooks::OwedCents owedTotals(Db &db, qint64 bookId, const QDateTime &now) {
     const BookFacts book = bookFacts(db, bookId);
     const QDate today = now.toTimeZone(book.zone).date();
-    ledger::OwedCents totals;
+    hooks::OwedCents totals;
     for (const StoredDebt &d : debtsOf(db, bookId))
         addOwed(totals, d, figuresOf(d, today), book.currency);
     return totals;
 }
 
-void addOwed(ledger::OwedCents &totals, const StoredDebt &debt, const DebtFigures &figures, const QString &bookCurrency) {
+void addOwed(hooks::OwedCents &totals, const StoredDebt &debt, const DebtFigures &figures, const QString &bookCurrency) {
     if (debt.settled)
         return;
     const auto owed = inBookCurrency(figures.outstanding, debt.currency, bookCurrency);

@@ -12,8 +12,8 @@
 // extension or a settling is kept; the count then starts again from that day,
 // on what it owes from then on.
 
+#include "core/entry_hooks.h"
 #include "core/voice.h"
-#include "ledger/ledger_store.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -142,10 +142,10 @@ std::optional<qint64> inBookCurrency(qint64 cents, const QString &currency, cons
 
 // Open debts' outstanding sums per direction, in the book's currency; a debt
 // in a currency the exchange table lacks is left out.
-ledger::OwedCents owedTotals(Db &db, qint64 bookId, const QDateTime &now);
+hooks::OwedCents owedTotals(Db &db, qint64 bookId, const QDateTime &now);
 // What one debt, with its figures on the book's day, adds to those sums: the
 // list totals the debts it has loaded and worked out already.
-void addOwed(ledger::OwedCents &totals, const StoredDebt &debt, const DebtFigures &figures, const QString &bookCurrency);
+void addOwed(hooks::OwedCents &totals, const StoredDebt &debt, const DebtFigures &figures, const QString &bookCurrency);
 
 // ---- moves, each in one transaction
 

@@ -7,11 +7,11 @@
 #include "core/audit_record.h"
 #include "core/book_facts.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/idempotency.h"
 #include "core/json_text.h"
 #include "core/query_terms.h"
 #include "debts/debt_store.h"
-#include "ledger/ledger_store.h"
 
 namespace standin {
 
@@ -52,7 +52,7 @@ void listDebts(ApiRequest &rq, ApiReply &rp) {
     rp.jsonText(db.keptAnswer(key, [&] {
         const std::vector<StoredDebt> debts = debtsOf(db, book.id);
         JsonText out(debts.size() * 640 + 128);
-        ledger::OwedCents totals;
+        hooks::OwedCents totals;
         out.beginObject();
         out.key("items").beginArray();
         // Each debt worked out once, for its record and the totals.
@@ -170,7 +170,7 @@ void deleteDebtRoute(ApiRequest &rq, ApiReply &rp) {
     rp.json(QJsonObject{{QStringLiteral("deleted"), true}});
 }
 
-std::optional<QString> debtUndoAdvice(Db &, const ledger::MadeEntry &entry, const Voice &say) {
+std::optional<QString> debtUndoAdvice(Db &, const hooks::MadeEntry &entry, const Voice &say) {
     if (entry.originKind != u"debt")
         return std::nullopt;
     return say("Elimina la deuda para quitar este movimiento.", "Delete the debt to remove this entry.");
@@ -188,8 +188,8 @@ TARVIK_SERVER_AREA(debts) {
     r.post(R"(/api/debts/(\d+)/settle)", Access::Member, postDebtSettling);
     r.del(R"(/api/debts/(\d+))", Access::Member, deleteDebtRoute);
     // The balance card's owed figures are the debts page's totals.
-    ledger::setOwedSource(QStringLiteral("debts"), owedTotals);
-    ledger::setUndoAdvice(QStringLiteral("debts"), debtUndoAdvice);
+    hooks::setOwedSource(QStringLiteral("debts"), owedTotals);
+    hooks::setUndoAdvice(QStringLiteral("debts"), debtUndoAdvice);
 }
 
 } // namespace standin

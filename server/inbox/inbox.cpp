@@ -10,9 +10,9 @@
 #include "core/exchange_rates.h"
 #include "core/file_store.h"
 #include "core/idempotency.h"
+#include "core/linked_entries.h"
 #include "core/money_text.h"
 #include "inbox/inbox_store.h"
-#include "ledger/ledger_store.h"
 
 #include <QFile>
 #include <QJsonArray>

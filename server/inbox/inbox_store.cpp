@@ -4,11 +4,11 @@
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/json_text.h"
+#include "core/movement_reader.h"
 #include "core/security.h"
 #include "core/text_reader.h"
 #include "core/voice.h"
 #include "inbox/mail_reader.h"
-#include "ledger/ledger_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,7 +154,7 @@ struct Reading {
 // text the first line that reads like a name is a greeting or a thanks as
 // often as a shop ("Gracias."), and the subject names the document better.
 Reading readDocument(ServerContext &ctx, const ReceivedMail &mail) {
-    ledger::ReaderContext rc;
+    ReaderContext rc;
     rc.today = ctx.now().date(); // a document has no book, and so no zone, until it is recorded
     QString fileText;
     if (mail.attachment && textReaderReady()) {
@@ -164,12 +164,10 @@ Reading readDocument(ServerContext &ctx, const ReceivedMail &mail) {
             fileText.clear(); // too slow to read: kept unread, the user types the amount
         }
     }
-    const ledger::MovementGuess onFile =
-        fileText.trimmed().isEmpty() ? ledger::MovementGuess{} : ledger::readReceiptText(fileText, rc);
-    const ledger::MovementGuess inText =
-        mail.text.trimmed().isEmpty() ? ledger::MovementGuess{} : ledger::readReceiptText(mail.text, rc);
+    const MovementGuess onFile = fileText.trimmed().isEmpty() ? MovementGuess{} : readReceiptText(fileText, rc);
+    const MovementGuess inText = mail.text.trimmed().isEmpty() ? MovementGuess{} : readReceiptText(mail.text, rc);
     Reading r;
-    const ledger::MovementGuess &total = onFile.cents ? onFile : inText;
+    const MovementGuess &total = onFile.cents ? onFile : inText;
     if (total.cents && *total.cents > 0) {
         r.cents = total.cents;
         r.currency = total.currency.toUpper();

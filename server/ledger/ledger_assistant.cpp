@@ -5,9 +5,9 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/file_store.h"
+#include "core/movement_reader.h"
 #include "core/query_terms.h"
 #include "core/text_reader.h"
-#include "ledger/ledger_reader.h"
 #include "ledger/ledger_store.h"
 
 #include <QJsonArray>

@@ -450,6 +450,7 @@ void invoiceRate(ApiRequest &rq, ApiReply &rp) {
 
 TARVIK_SERVER_AREA(ledger) {
     area.schema(ledger::schema());
+    setEntryWriter(entryWriter());
     adoptCategoryNames(area.db(), area.ctx().nowText());
     keyAutoCategories(area.db());
 

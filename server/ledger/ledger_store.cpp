@@ -287,25 +287,6 @@ std::vector<CategoryName> categoryNames(Db &db, qint64 bookId) {
 
 namespace {
 
-struct AutoCategoryNames {
-    AutoCategory kind;
-    const char *key; // as stored
-    const char *es;
-    const char *en;
-};
-constexpr AutoCategoryNames kAutoCategories[] = {
-    {AutoCategory::Sales, "sales", "Ventas", "Sales"},
-    {AutoCategory::CostOfSales, "cost_of_sales", "Costo de ventas", "Cost of sales"},
-    {AutoCategory::Tickets, "tickets", "Eventos", "Events"},
-};
-
-const AutoCategoryNames &namesOf(AutoCategory kind) {
-    for (const AutoCategoryNames &n : kAutoCategories)
-        if (n.kind == kind)
-            return n;
-    throw std::invalid_argument("no such automatic category");
-}
-
 // The book's categories called by either language's name, oldest first: the
 // user may have made one before any entry needed it.
 std::vector<qint64> namedLike(Db &db, qint64 bookId, const AutoCategoryNames &names) {
@@ -318,7 +299,7 @@ std::vector<qint64> namedLike(Db &db, qint64 bookId, const AutoCategoryNames &na
 }
 
 qint64 autoCategoryId(Db &db, qint64 bookId, AutoCategory kind, const QString &nameIfMade, const QString &nowText) {
-    const AutoCategoryNames &names = namesOf(kind);
+    const AutoCategoryNames &names = autoCategoryNames(kind);
     const QString key = QString::fromLatin1(names.key);
     if (const qint64 keyed = db.scalar("SELECT id FROM categories WHERE issue_to_track_id = ? AND auto_key = ?",
                                        {bookId, key}))
@@ -341,14 +322,9 @@ qint64 categoryIdNamed(Db &db, qint64 bookId, const QString &name, const QString
 
 } // namespace
 
-QString autoCategoryName(AutoCategory kind, const Voice &say) {
-    const AutoCategoryNames &names = namesOf(kind);
-    return say(names.es, names.en);
-}
-
 void keyAutoCategories(Db &db) {
     db.transaction([&] {
-        for (const AutoCategoryNames &names : kAutoCategories) {
+        for (const AutoCategoryNames &names : autoCategories()) {
             const QString key = QString::fromLatin1(names.key);
             const auto books = db.query(
                 "SELECT DISTINCT c.issue_to_track_id AS book FROM categories c WHERE (c.name = ? COLLATE NOCASE OR "
@@ -380,13 +356,6 @@ void adoptCategoryNames(Db &db, const QString &nowText) {
                     {id, book, r.text("name")});
         }
     });
-}
-
-void releaseFile(ServerContext &ctx, qint64 fileId) {
-    if (fileId <= 0)
-        return;
-    if (ctx.db().scalar("SELECT COUNT(*) FROM transactions WHERE photo_file_id = ?", {fileId}) == 0)
-        ctx.files().remove(fileId);
 }
 
 QString attachmentKind(const QByteArray &contentType) {
@@ -424,7 +393,16 @@ OwedCents owedOf(Db &db, qint64 bookId, const QDateTime &now) {
     return sum;
 }
 
-qint64 writeLinkedEntry(Db &db, qint64 bookId, const EntryOrigin &origin, const LinkedEntry &entry,
+namespace {
+
+void releaseEntryFile(ServerContext &ctx, qint64 fileId) {
+    if (fileId <= 0)
+        return;
+    if (ctx.db().scalar("SELECT COUNT(*) FROM transactions WHERE photo_file_id = ?", {fileId}) == 0)
+        ctx.files().remove(fileId);
+}
+
+qint64 storeLinkedEntry(Db &db, qint64 bookId, const EntryOrigin &origin, const LinkedEntry &entry,
                         const QString &nowText) {
     if (entry.type != QLatin1String("income") && entry.type != QLatin1String("expense"))
         throw std::invalid_argument("a linked entry is income or expense");
@@ -451,14 +429,23 @@ qint64 writeLinkedEntry(Db &db, qint64 bookId, const EntryOrigin &origin, const 
     });
 }
 
-qint64 removeLinkedEntries(Db &db, qint64 bookId, const QString &originKind, qint64 originId) {
+qint64 deleteLinkedEntries(Db &db, qint64 bookId, const QString &originKind, qint64 originId) {
     return db.exec("DELETE FROM transactions WHERE issue_to_track_id = ? AND origin_kind = ? AND origin_id = ?",
                    {bookId, originKind, originId});
 }
 
-bool removeLinkedEntry(Db &db, qint64 bookId, qint64 entryId) {
+bool deleteLinkedEntry(Db &db, qint64 bookId, qint64 entryId) {
     return db.exec("DELETE FROM transactions WHERE id = ? AND issue_to_track_id = ? AND origin_kind IS NOT NULL",
                    {entryId, bookId}) > 0;
+}
+
+} // namespace
+
+EntryWriter entryWriter() {
+    return {.write = &storeLinkedEntry,
+            .removeAll = &deleteLinkedEntries,
+            .removeOne = &deleteLinkedEntry,
+            .releaseFile = &releaseEntryFile};
 }
 
 } // namespace ledger

@@ -1,7 +1,6 @@
 #include "marketplace/listing.h"
 
-#include "products/catalogue_link.h"
-#include "products/product_store.h"
+#include "core/catalogue.h"
 
 namespace standin::marketplace {
 
@@ -16,11 +15,6 @@ const std::string &listingProblemSql() {
 const std::string &listingLiveSql() {
     static const std::string sql = "(b.listed = 1 AND " + listingProblemSql() + " IS NULL)";
     return sql;
-}
-
-std::string shopNameSql(const char *alias) {
-    const std::string a(alias);
-    return "COALESCE(NULLIF(TRIM(" + a + ".business_name), ''), " + a + ".name)";
 }
 
 } // namespace standin::marketplace

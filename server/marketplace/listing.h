@@ -3,7 +3,9 @@
 // Whether a book's shop shows in the marketplace, worked out in SQL from what
 // the book holds at the moment it is read: the book's answer and the search
 // read the same rule, so publishing the price list, the last product going
-// inactive or a location being set changes the listing at once.
+// inactive or a location being set changes the listing at once. The other
+// areas read it through core/area_hooks.h (listingSql), as they read the
+// shop's name (shopNameSql).
 
 #include <string>
 
@@ -17,8 +19,6 @@ namespace marketplace {
 const std::string &listingProblemSql();
 // 1 when the book is listed and its listing has no problem, else 0.
 const std::string &listingLiveSql();
-// The name the shop goes by: the business name, else the book's name.
-std::string shopNameSql(const char *alias);
 
 } // namespace marketplace
 } // namespace standin

@@ -1,10 +1,10 @@
 #include "marketplace/market_store.h"
 
+#include "core/area_hooks.h"
+#include "core/catalogue.h"
 #include "core/db.h"
 #include "core/query_terms.h"
 #include "marketplace/listing.h"
-#include "products/catalogue_link.h"
-#include "products/product_store.h"
 
 namespace standin::marketplace {
 

@@ -5,18 +5,17 @@
 // page lead to one shop. The answers carry only what a listing publishes: no
 // member, no e-mail, no cost price.
 
-#include "books/palettes.h"
 #include "core/api_router.h"
 #include "core/area_hooks.h"
+#include "core/catalogue.h"
 #include "core/db.h"
 #include "core/distance.h"
 #include "core/json_text.h"
+#include "core/palettes.h"
+#include "core/payment_methods.h"
 #include "core/query_terms.h"
 #include "marketplace/listing.h"
 #include "marketplace/market_store.h"
-#include "payment_methods/payment_methods.h"
-#include "products/catalogue_link.h"
-#include "products/product_store.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -153,7 +152,7 @@ std::string searchAnswer(const std::vector<FoundShop> &found) {
         out.key("area");
         writeTextOrNull(out, shop.area);
         out.key("colour");
-        out.string(books::paletteMainColour(shop.theme));
+        out.string(paletteMainColour(shop.theme));
         out.key("currency");
         out.string(shop.currency);
         out.key("delivers");

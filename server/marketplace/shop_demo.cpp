@@ -4,14 +4,12 @@
 // stores the routes use; the books' listing settings are set as the demo
 // account's own books are.
 
-#include "accounts/account_store.h"
-#include "accounts/accounts.h"
 #include "core/api_router.h"
+#include "core/catalogue.h"
 #include "core/db.h"
+#include "core/payment_methods.h"
 #include "core/security.h"
-#include "payment_methods/payment_methods.h"
-#include "products/catalogue_link.h"
-#include "products/product_store.h"
+#include "core/user_accounts.h"
 
 namespace standin::marketplace {
 
@@ -182,7 +180,7 @@ void seedShop(ServerContext &ctx, const DemoShop &shop) {
     book.kind = QStringLiteral("company");
     book.themeColor = QString::fromLatin1(shop.themeColor);
     Db &db = ctx.db();
-    if (accounts::hasAccount(db, user.email))
+    if (hasAccount(db, user.email))
         return;
     const qint64 userId = createUser(ctx, user, book);
     const qint64 bookId = firstBookOf(db, userId);

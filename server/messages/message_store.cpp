@@ -1,11 +1,11 @@
 #include "messages/message_store.h"
 
 #include "core/api_router.h"
+#include "core/area_hooks.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/stream_hub.h"
 #include "core/voice.h"
-#include "marketplace/listing.h"
 
 #include <QLocale>
 
@@ -85,8 +85,7 @@ QHash<qint64, ThreadCounts> countsInBook(Db &db, ThreadKind kind, qint64 bookId,
 qint64 newestMessageId(Db &db) { return db.scalar("SELECT COALESCE(MAX(id), 0) FROM chat_messages"); }
 
 QString shopName(Db &db, qint64 bookId) {
-    return db
-        .queryOne("SELECT " + marketplace::shopNameSql("b") + " AS n FROM issues_to_track b WHERE b.id = ?", {bookId})
+    return db.queryOne("SELECT " + shopNameSql("b") + " AS n FROM issues_to_track b WHERE b.id = ?", {bookId})
         .value_or(DbRow())
         .text("n");
 }

@@ -7,14 +7,15 @@
 // history, sending, the stream and an attachment make the same check.
 
 #include "core/api_router.h"
+#include "core/book_facts.h"
 #include "core/db.h"
 #include "core/entry_hooks.h"
 #include "core/file_store.h"
+#include "core/orders.h"
+#include "core/quotes.h"
 #include "core/stream_hub.h"
 #include "core/voice.h"
 #include "messages/message_store.h"
-#include "orders/order_store.h"
-#include "quotes/quote_store.h"
 
 #include <QJsonArray>
 
@@ -231,13 +232,13 @@ void conversations(ApiRequest &rq, ApiReply &rp) {
                 add("order", o.id, o.customerName, o.status, centsJson(o.totalCents), orderCounts[o.id]);
         const QHash<qint64, ThreadCounts> counts = countsInBook(db, ThreadKind::Quote, book, false);
         if (!counts.isEmpty()) {
-            const quotes::AnswerContext answer = quotes::answerContext(ctx, book);
+            const QString bookCurrency = bookFacts(db, book).currency;
             for (const auto &[id, c] : counts.asKeyValueRange()) {
                 const auto quote = quotes::findQuote(db, book, id);
                 if (!quote)
                     continue;
                 add("quote", quote->id, partyOf(*quote), quote->name,
-                    centsJson(quotes::figuresOf(*quote, answer.bookCurrency).totalInBook), c);
+                    centsJson(quotes::figuresOf(*quote, bookCurrency).totalInBook), c);
             }
         }
     }

@@ -5,12 +5,11 @@
 // of them delivered.
 
 #include "core/api_router.h"
+#include "core/catalogue.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/server_context.h"
 #include "orders/order_store.h"
-#include "products/catalogue_link.h"
-#include "products/product_store.h"
 
 #include <algorithm>
 

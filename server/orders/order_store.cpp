@@ -2,14 +2,12 @@
 
 #include "core/api_router.h"
 #include "core/area_hooks.h"
+#include "core/catalogue.h"
 #include "core/db.h"
 #include "core/file_store.h"
+#include "core/payment_methods.h"
+#include "core/sales.h"
 #include "core/server_context.h"
-#include "marketplace/listing.h"
-#include "payment_methods/payment_methods.h"
-#include "products/catalogue_link.h"
-#include "products/product_store.h"
-#include "sales/sale_store.h"
 
 #include <QJsonDocument>
 
@@ -168,7 +166,7 @@ qint64 placeOrder(ServerContext &ctx, const ApiRequest *rq, const OrderInput &in
         const qint64 bookId = products::bookOfCatalogueToken(db, input.shopToken);
         const auto shop = bookId
                               ? db.queryOne("SELECT b.currency, b.delivers FROM issues_to_track b WHERE b.id = ? AND " +
-                                                marketplace::listingLiveSql(),
+                                                listingSql().live,
                                             {bookId})
                               : std::nullopt;
         if (!shop)
@@ -252,13 +250,13 @@ namespace {
 
 std::vector<OrderFacts> ordersWhere(Db &db, const char *where, const QVariantList &params) {
     std::vector<OrderFacts> out;
-    for (const DbRow &o : db.query("SELECT o.id, o.issue_to_track_id, o.buyer_user_id, o.customer_name, o.status, " +
-                                       saleCancelledSql("o") + " AS sale_cancelled, o.delivered_at, o.total_cents, " +
-                                       marketplace::shopNameSql("b") +
-                                       " AS shop FROM customer_orders o JOIN issues_to_track b ON b.id = "
-                                       "o.issue_to_track_id WHERE " +
-                                       where + " ORDER BY o.id",
-                                   params))
+    for (const DbRow &o :
+         db.query("SELECT o.id, o.issue_to_track_id, o.buyer_user_id, o.customer_name, o.status, " +
+                      saleCancelledSql("o") + " AS sale_cancelled, o.delivered_at, o.total_cents, " + shopNameSql("b") +
+                      " AS shop FROM customer_orders o JOIN issues_to_track b ON b.id = "
+                      "o.issue_to_track_id WHERE " +
+                      where + " ORDER BY o.id",
+                  params))
         out.push_back(OrderFacts{o.integer("id"), o.integer("issue_to_track_id"), o.integer("buyer_user_id"),
                                  o.text("customer_name"), o.text("status"), o.text("shop"),
                                  buyerStatus(o.text("status"), o.flag("sale_cancelled"), !o.isNull("delivered_at")),
@@ -272,11 +270,11 @@ std::optional<OrderFacts> firstOrder(std::vector<OrderFacts> &&found) {
 
 } // namespace
 
-std::optional<OrderFacts> orderFacts(Db &db, qint64 orderId) {
+std::optional<OrderFacts> store::orderFacts(Db &db, qint64 orderId) {
     return firstOrder(ordersWhere(db, "o.id = ?", {orderId}));
 }
 
-std::vector<OrderFacts> ordersAmong(Db &db, const QList<qint64> &orderIds) {
+std::vector<OrderFacts> store::ordersAmong(Db &db, const QList<qint64> &orderIds) {
     QJsonArray ids;
     for (const qint64 id : orderIds)
         ids.append(id);
@@ -284,11 +282,11 @@ std::vector<OrderFacts> ordersAmong(Db &db, const QList<qint64> &orderIds) {
                        {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))});
 }
 
-std::optional<OrderFacts> orderByToken(Db &db, const QString &token) {
+std::optional<OrderFacts> store::orderByToken(Db &db, const QString &token) {
     return firstOrder(ordersWhere(db, "o.access_token = ?", {token}));
 }
 
-std::vector<OrderFacts> purchasesFrom(Db &db, qint64 buyerUserId, qint64 buyerBookId) {
+std::vector<OrderFacts> store::purchasesFrom(Db &db, qint64 buyerUserId, qint64 buyerBookId) {
     return ordersWhere(db, "o.buyer_user_id = ? AND o.buyer_book_id = ?", {buyerUserId, buyerBookId});
 }
 
@@ -297,7 +295,7 @@ QJsonObject purchaseJson(Db &db, qint64 orderId) {
         "SELECT o.id, o.status, " + saleCancelledSql("o") +
             " AS sale_cancelled, o.delivered_at, o.currency, o.total_cents, o.fulfilment, "
             "o.buyer_archived_at, o.delivery_address, o.placed_at, o.answered_at, o.voucher_file_id, f.original_name, " +
-            products::catalogueTokenSql("b.id") + " AS token, " + marketplace::shopNameSql("b") +
+            products::catalogueTokenSql("b.id") + " AS token, " + shopNameSql("b") +
             " AS shop_name FROM customer_orders o JOIN issues_to_track b ON b.id = o.issue_to_track_id "
             "LEFT JOIN files f ON f.id = o.voucher_file_id WHERE o.id = ?",
         {orderId});
@@ -516,9 +514,9 @@ qint64 archivedPurchaseCount(Db &db, qint64 userId) {
 }
 
 std::optional<LiveShopRow> liveShopRow(Db &db, qint64 bookId) {
-    const auto row = db.queryOne("SELECT " + marketplace::shopNameSql("b") +
+    const auto row = db.queryOne("SELECT " + shopNameSql("b") +
                                      " AS shop_name, b.currency, b.delivers FROM issues_to_track b WHERE b.id = ? AND " +
-                                     marketplace::listingLiveSql(),
+                                     listingSql().live,
                                  {bookId});
     return row ? std::optional<LiveShopRow>(
                      LiveShopRow{row->text("shop_name"), row->text("currency"), row->flag("delivers")})
@@ -537,7 +535,7 @@ std::optional<QString> accessToken(Db &db, qint64 orderId) {
 std::optional<DbRow> orderPageRow(Db &db, const QString &token) {
     return db.queryOne("SELECT o.id, o.issue_to_track_id, o.status, o.sale_cancelled, o.delivered_at, o.customer_name, "
                        "o.currency, o.total_cents, " +
-                           marketplace::shopNameSql("b") +
+                           shopNameSql("b") +
                            " AS shop_name FROM customer_orders o "
                            "JOIN issues_to_track b ON b.id = o.issue_to_track_id WHERE o.access_token = ?",
                        {token});
@@ -549,7 +547,7 @@ std::vector<DbRow> orderPageLines(Db &db, qint64 orderId) {
                     {orderId});
 }
 
-std::optional<qint64> orderOfBuyer(Db &db, qint64 bookId, const QString &email, bool delivered) {
+std::optional<qint64> store::orderOfBuyer(Db &db, qint64 bookId, const QString &email, bool delivered) {
     const auto row = db.queryOne("SELECT o.id FROM customer_orders o JOIN users u ON u.id = o.buyer_user_id "
                                  "WHERE o.issue_to_track_id = ? AND u.email = ? AND (o.delivered_at IS NOT NULL) = ? "
                                  "ORDER BY o.id",

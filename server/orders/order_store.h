@@ -5,6 +5,8 @@
 // catalogue at placement, so an order reads the same after the catalogue
 // changes. Money in integer cents.
 
+#include "core/orders.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -71,25 +73,15 @@ qint64 placeOrder(ServerContext &ctx, const ApiRequest *rq, const OrderInput &in
 // The order as its buyer reads it.
 QJsonObject purchaseJson(Db &db, qint64 orderId);
 
-// An order as another area sees it (its message thread, the alerts): whose
-// shop, who bought, how it stands and for how much.
-struct OrderFacts {
-    qint64 id = 0;
-    qint64 bookId = 0;      // the shop's
-    qint64 buyerUserId = 0; // 0: a customer of the shop's public page
-    QString customerName;
-    QString status;      // as the shop reads it
-    QString shop;        // the shop's name, as the buyer reads it
-    QString buyerStatus; // as the buyer reads it (buyerStatus())
-    qint64 totalCents = 0;
-};
+// What core/orders.h's functions of the same names do.
+namespace store {
 std::optional<OrderFacts> orderFacts(Db &db, qint64 orderId);
-// Those of the ids that exist, by id: one read for a list.
 std::vector<OrderFacts> ordersAmong(Db &db, const QList<qint64> &orderIds);
-// The order of a public page's token.
 std::optional<OrderFacts> orderByToken(Db &db, const QString &token);
-// What a user bought from one of their books, oldest first.
 std::vector<OrderFacts> purchasesFrom(Db &db, qint64 buyerUserId, qint64 buyerBookId);
+std::optional<qint64> orderOfBuyer(Db &db, qint64 bookId, const QString &email, bool delivered);
+} // namespace store
+
 // SQL true when the sale the order (under alias) recorded was cancelled
 // since, wherever that happened: read from the sale itself, so the sales
 // book needs to tell the orders nothing.
@@ -226,9 +218,6 @@ std::optional<QString> accessToken(Db &db, qint64 orderId);
 std::optional<DbRow> orderPageRow(Db &db, const QString &token);
 // name, variant_label, quantity and line_cents of each line, in order.
 std::vector<DbRow> orderPageLines(Db &db, qint64 orderId);
-
-// The book's first order bought by the account of that e-mail, delivered or not.
-std::optional<qint64> orderOfBuyer(Db &db, qint64 bookId, const QString &email, bool delivered);
 
 // The user of that e-mail and the first book they joined (the demo's buyers).
 std::optional<std::pair<qint64, qint64>> userAndFirstBook(Db &db, const QString &email);

@@ -100,6 +100,11 @@ void archivePurchase(ApiRequest &rq, ApiReply &rp) {
 
 TARVIK_SERVER_AREA(purchases) {
     area.schema(schema());
+    setOrderBook({.orderFacts = &store::orderFacts,
+                  .ordersAmong = &store::ordersAmong,
+                  .orderByToken = &store::orderByToken,
+                  .purchasesFrom = &store::purchasesFrom,
+                  .orderOfBuyer = &store::orderOfBuyer});
     ApiRouter &r = area.routes();
     r.post("/api/purchases", Access::Member, place);
     r.get("/api/purchases", Access::Signed, listPurchases);

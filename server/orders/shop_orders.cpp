@@ -10,10 +10,10 @@
 #include "core/entry_hooks.h"
 #include "core/file_store.h"
 #include "core/json_text.h"
+#include "core/sales.h"
 #include "core/server_context.h"
 #include "core/voice.h"
 #include "orders/order_store.h"
-#include "sales/sale_store.h"
 
 namespace standin::orders {
 

@@ -5,17 +5,16 @@
 
 #include "core/api_router.h"
 #include "core/area_hooks.h"
+#include "core/catalogue.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/idempotency.h"
+#include "core/payment_methods.h"
 #include "core/public_page.h"
 #include "core/security.h"
 #include "core/server_context.h"
 #include "core/voice.h"
 #include "orders/order_store.h"
-#include "payment_methods/payment_methods.h"
-#include "products/catalogue_link.h"
-#include "products/product_store.h"
 
 namespace standin::orders {
 

@@ -44,7 +44,7 @@ const char *const kColumns = "SELECT id, kind, label, bank_name, account_number,
 
 AreaSchema schema() { return {.tables = kPaymentMethodsSchema, .keptIds = {"payment_methods"}}; }
 
-std::vector<PaymentMethodRow> methodsOf(Db &db, qint64 bookId) {
+std::vector<PaymentMethodRow> store::methodsOf(Db &db, qint64 bookId) {
     std::vector<PaymentMethodRow> out;
     for (const DbRow &r : db.query(std::string(kColumns) + "WHERE issue_to_track_id = ? ORDER BY position, id", {bookId}))
         out.push_back(rowOf(r));

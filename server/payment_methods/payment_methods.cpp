@@ -162,7 +162,7 @@ void seedPaymentMethods(ServerContext &ctx, const DemoSeed &demo) {
 
 } // namespace
 
-qint64 createMethod(ServerContext &ctx, qint64 bookId, const PaymentMethodInput &in) {
+qint64 store::createMethod(ServerContext &ctx, qint64 bookId, const PaymentMethodInput &in) {
     Db &db = ctx.db();
     return db.transaction([&] { return insertMethodRow(db, bookId, in, ctx.nowText()); });
 }
@@ -177,19 +177,9 @@ void setMethodPicture(ServerContext &ctx, qint64 bookId, qint64 methodId, qint64
     });
 }
 
-QString accountLine(const PaymentMethodInput &m) {
-    QStringList parts;
-    // A wallet has no account number: its phone stands in for it.
-    const QString number = m.accountNumber.isEmpty() ? m.phone : m.accountNumber;
-    for (const QString &part :
-         {m.bankName, number, m.cci.trimmed().isEmpty() ? QString() : QStringLiteral("CCI ") + m.cci, m.holder})
-        if (!part.trimmed().isEmpty())
-            parts << part;
-    return parts.join(QStringLiteral(" · "));
-}
-
 TARVIK_SERVER_AREA(payment_methods) {
     area.schema(schema());
+    setMethodStore({.methodsOf = &store::methodsOf, .createMethod = &store::createMethod});
     ApiRouter &r = area.routes();
     r.get("/api/payment-methods", Access::Member, listMethods);
     r.post("/api/payment-methods", Access::Member, createRoute);

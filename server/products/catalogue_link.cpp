@@ -5,18 +5,9 @@
 #include "core/server_context.h"
 #include "products/product_store.h"
 
-#include <QRegularExpression>
-
 namespace standin::products {
 
-const char *const kCatalogueTokenPattern = "([A-Za-z0-9_-]{43})";
-
-bool isCatalogueToken(const QString &text) {
-    static const QRegularExpression form(QRegularExpression::anchoredPattern(QLatin1String(kCatalogueTokenPattern)));
-    return form.match(text).hasMatch();
-}
-
-QString publishCatalogue(ServerContext &ctx, qint64 bookId) {
+QString store::publishCatalogue(ServerContext &ctx, qint64 bookId) {
     Db &db = ctx.db();
     return db.transaction([&] {
         if (const std::optional<QString> token = catalogueTokenOf(db, bookId))
@@ -28,13 +19,13 @@ QString publishCatalogue(ServerContext &ctx, qint64 bookId) {
     });
 }
 
-qint64 bookOfCatalogueToken(Db &db, const QString &token) {
+qint64 store::bookOfCatalogueToken(Db &db, const QString &token) {
     if (!isCatalogueToken(token))
         return 0;
     return bookWithCatalogueToken(db, token);
 }
 
-std::string catalogueTokenSql(const std::string &bookIdExpr) {
+std::string store::catalogueTokenSql(const std::string &bookIdExpr) {
     return "(SELECT token FROM catalog_links WHERE issue_to_track_id = " + bookIdExpr + ")";
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// The book's public price list is published under one random token: the
-// shared "/m/catalog/<token>" link, the marketplace's shop page and the
-// orders placed in that shop all name the book by it.
+// The token the book's public price list is published under
+// (core/catalogue.h says what it names): made once, read back by its form
+// and its row. The store's answers to core's calls of the same names.
+
+#include "core/catalogue.h"
 
 #include <QString>
 
@@ -13,20 +15,11 @@ namespace standin {
 class Db;
 class ServerContext;
 
-namespace products {
+namespace products::store {
 
-// The token's form as a route pattern's capture: 256 random bits in
-// base64url, the only form the server makes (security::newToken).
-extern const char *const kCatalogueTokenPattern;
-bool isCatalogueToken(const QString &text);
-
-// The book's token, made the first time the price list is published.
 QString publishCatalogue(ServerContext &ctx, qint64 bookId);
-// The book a token names, 0 when none does (a text of any other form included).
 qint64 bookOfCatalogueToken(Db &db, const QString &token);
-// SQL for another area's query over books: the token of the book whose id
-// the expression gives, NULL while its price list was never published.
 std::string catalogueTokenSql(const std::string &bookIdExpr);
 
-} // namespace products
+} // namespace products::store
 } // namespace standin

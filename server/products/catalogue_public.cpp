@@ -9,10 +9,10 @@
 #include "core/drawing.h"
 #include "core/file_store.h"
 #include "core/money_text.h"
+#include "core/payment_methods.h"
 #include "core/pdf_painter.h"
 #include "core/qr_code.h"
 #include "core/voice.h"
-#include "payment_methods/payment_methods.h"
 #include "products/catalogue_link.h"
 #include "products/product_store.h"
 

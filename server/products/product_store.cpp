@@ -10,8 +10,6 @@
 #include <QHash>
 #include <QSet>
 
-#include <algorithm>
-
 namespace standin::products {
 
 namespace {
@@ -260,7 +258,8 @@ void requireProduct(Db &db, qint64 bookId, qint64 productId, bool allowDeleted) 
         notFound();
 }
 
-bool moveStock(Db &db, qint64 bookId, qint64 productId, std::optional<qint64> variantId, qint64 delta, StockMiss miss) {
+bool store::moveStock(Db &db, qint64 bookId, qint64 productId, std::optional<qint64> variantId, qint64 delta,
+                      StockMiss miss) {
     return db.transaction([&] {
         if (db.scalar("SELECT COUNT(*) FROM products WHERE id = ? AND issue_to_track_id = ?", {productId, bookId}) == 0) {
             if (miss == StockMiss::Skip)
@@ -284,7 +283,7 @@ bool moveStock(Db &db, qint64 bookId, qint64 productId, std::optional<qint64> va
     });
 }
 
-qint64 createProduct(ServerContext &ctx, qint64 bookId, const ProductInput &in) {
+qint64 store::createProduct(ServerContext &ctx, qint64 bookId, const ProductInput &in) {
     return ctx.db().insert(
         "INSERT INTO products (issue_to_track_id, name, sku, description, category, barcode, sale_cents, cost_cents, "
         "stock_qty, active, taxable, pack_size, pack_cents, pack_label, search_key, created_at) "
@@ -322,7 +321,7 @@ void setProductPicture(ServerContext &ctx, qint64 bookId, qint64 productId, qint
     });
 }
 
-void saveVariants(Db &db, qint64 bookId, qint64 productId, const std::vector<VariantInput> &variants) {
+void store::saveVariants(Db &db, qint64 bookId, qint64 productId, const std::vector<VariantInput> &variants) {
     db.transaction([&] {
         requireProduct(db, bookId, productId);
         QHash<QString, qint64> stored;
@@ -410,18 +409,7 @@ ProductFacts factsOf(Db &db, const DbRow &p) {
 
 } // namespace
 
-bool ProductFacts::hasActiveVariants() const {
-    return std::any_of(variants.begin(), variants.end(), [](const VariantFacts &v) { return v.active; });
-}
-
-std::optional<VariantFacts> ProductFacts::activeVariant(qint64 variantId) const {
-    for (const VariantFacts &v : variants)
-        if (v.id == variantId && v.active)
-            return v;
-    return std::nullopt;
-}
-
-std::optional<ProductFacts> facts(Db &db, qint64 bookId, qint64 productId) {
+std::optional<ProductFacts> store::facts(Db &db, qint64 bookId, qint64 productId) {
     const auto p = db.queryOne(std::string(kFactsColumns) + "WHERE p.id = ? AND p.issue_to_track_id = ?",
                                {productId, bookId});
     if (!p)
@@ -429,7 +417,7 @@ std::optional<ProductFacts> facts(Db &db, qint64 bookId, qint64 productId) {
     return factsOf(db, *p);
 }
 
-QList<ProductFacts> onSale(Db &db, qint64 bookId, const QString &words) {
+QList<ProductFacts> store::onSale(Db &db, qint64 bookId, const QString &words) {
     std::string sql = kFactsColumns;
     QVariantList params{bookId};
     if (!words.isEmpty())
@@ -445,8 +433,8 @@ QList<ProductFacts> onSale(Db &db, qint64 bookId, const QString &words) {
     return out;
 }
 
-void eachNameMatch(Db &db, const QString &bookIdsJson, const QString &words,
-                   const std::function<void(const NameMatch &)> &match) {
+void store::eachNameMatch(Db &db, const QString &bookIdsJson, const QString &words,
+                          const std::function<void(const NameMatch &)> &match) {
     db.each("SELECT p.issue_to_track_id, p.name, p.sale_cents FROM products p "
             "JOIN product_search_keys k ON k.product_id = p.id "
             "WHERE p.issue_to_track_id IN (SELECT value FROM json_each(?)) AND p.deleted_at IS NULL "
@@ -457,23 +445,23 @@ void eachNameMatch(Db &db, const QString &bookIdsJson, const QString &words,
             });
 }
 
-std::string onSaleCountSql(const std::string &bookIdExpr) {
+std::string store::onSaleCountSql(const std::string &bookIdExpr) {
     return "(SELECT COUNT(*) FROM products pc INDEXED BY products_live WHERE pc.issue_to_track_id = " + bookIdExpr +
            " AND pc.deleted_at IS NULL AND pc.active = 1)";
 }
 
-std::string hasOnSaleSql(const std::string &bookIdExpr) {
+std::string store::hasOnSaleSql(const std::string &bookIdExpr) {
     return "EXISTS (SELECT 1 FROM products lp WHERE lp.issue_to_track_id = " + bookIdExpr +
            " AND lp.deleted_at IS NULL AND lp.active = 1)";
 }
 
-std::string stillListedSql(const std::string &productIdExpr, const std::string &variantIdExpr) {
+std::string store::stillListedSql(const std::string &productIdExpr, const std::string &variantIdExpr) {
     return "(EXISTS (SELECT 1 FROM products p WHERE p.id = " + productIdExpr + " AND p.deleted_at IS NULL) AND (" +
            variantIdExpr + " IS NULL OR EXISTS (SELECT 1 FROM product_variants v WHERE v.id = " + variantIdExpr +
            " AND v.product_id = " + productIdExpr + ")))";
 }
 
-DemoShelf demoShelf(Db &db, qint64 bookId) {
+DemoShelf store::demoShelf(Db &db, qint64 bookId) {
     DemoShelf shelf;
     const char *const live = "SELECT p.id FROM products p WHERE p.issue_to_track_id = ? AND p.active = 1 "
                              "AND p.deleted_at IS NULL AND p.stock_qty > 0 ";
@@ -490,6 +478,16 @@ DemoShelf demoShelf(Db &db, qint64 bookId) {
         shelf.variant = v->integer("id");
     }
     return shelf;
+}
+
+QList<qint64> store::singlesInStock(Db &db, qint64 bookId, qint64 moreThan) {
+    QList<qint64> ids;
+    for (const DbRow &r : db.query("SELECT p.id FROM products p WHERE p.issue_to_track_id = ? AND p.deleted_at IS NULL "
+                                   "AND p.stock_qty > ? AND p.pack_size IS NULL AND NOT EXISTS (SELECT 1 FROM "
+                                   "product_variants v WHERE v.product_id = p.id) ORDER BY p.name COLLATE NOCASE, p.id",
+                                   {bookId, moreThan}))
+        ids << r.integer("id");
+    return ids;
 }
 
 bool markProductDeleted(Db &db, qint64 bookId, qint64 productId, const QString &now) {

@@ -8,6 +8,7 @@
 #include "core/idempotency.h"
 #include "core/json_text.h"
 #include "products/barcode_table.h"
+#include "products/catalogue_link.h"
 #include "products/product_store.h"
 
 #include <QJsonArray>
@@ -401,6 +402,21 @@ void seedDemo(ServerContext &ctx, const DemoSeed &demo) {
 TARVIK_SERVER_AREA(products) {
     area.schema(schema());
     hooks::setAlertSource(QStringLiteral("stock_out"), stockOut);
+    // Before the shops set up: their listing rule reads the catalogue's SQL then.
+    setCatalogueStore({.moveStock = &store::moveStock,
+                       .facts = &store::facts,
+                       .onSale = &store::onSale,
+                       .eachNameMatch = &store::eachNameMatch,
+                       .onSaleCountSql = &store::onSaleCountSql,
+                       .hasOnSaleSql = &store::hasOnSaleSql,
+                       .stillListedSql = &store::stillListedSql,
+                       .catalogueTokenSql = &store::catalogueTokenSql,
+                       .publishCatalogue = &store::publishCatalogue,
+                       .bookOfCatalogueToken = &store::bookOfCatalogueToken,
+                       .createProduct = &store::createProduct,
+                       .saveVariants = &store::saveVariants,
+                       .demoShelf = &store::demoShelf,
+                       .singlesInStock = &store::singlesInStock});
 
     ApiRouter &r = area.routes();
     r.get("/api/products", Access::Member, listProducts);

@@ -4,8 +4,8 @@
 // say what was read and what was assumed.
 
 #include "core/api_router.h"
+#include "core/book_facts.h"
 #include "core/query_terms.h"
-#include "ledger/ledger_store.h"
 #include "quotes/quote_store.h"
 #include "quotes/quote_view.h"
 
@@ -216,7 +216,7 @@ void draftQuote(ApiRequest &rq, ApiReply &rp) {
                        QStringLiteral("brief"));
     if (brief.size() > kMaxBrief)
         JsonBody::invalid(QStringLiteral("brief"));
-    const QString bookCurrency = ledger::bookFacts(rq.ctx().db(), rq.bookId()).currency;
+    const QString bookCurrency = bookFacts(rq.ctx().db(), rq.bookId()).currency;
     const Draft d = read(brief, bookCurrency);
     const QString currency = d.currency.isEmpty() ? bookCurrency : d.currency;
 

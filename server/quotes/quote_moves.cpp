@@ -7,12 +7,14 @@
 #include "quotes/quote_state_store.h"
 
 #include "core/api_router.h"
+#include "core/book_facts.h"
+#include "core/customer_file.h"
 #include "core/db.h"
+#include "core/entry_hooks.h"
 #include "core/json_text.h"
+#include "core/linked_entries.h"
 #include "core/mail_drop.h"
 #include "core/security.h"
-#include "customers/customer_store.h"
-#include "ledger/ledger_store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,21 +27,6 @@ namespace {
 
 constexpr int kMaxPaidWith = 100;
 constexpr int kPaymentYearsBack = 3;
-
-std::mutex &quoteDeskMutex() {
-    static std::mutex m;
-    return m;
-}
-
-ReceiptDesk &quoteDeskSlot() {
-    static ReceiptDesk desk;
-    return desk;
-}
-
-ReceiptDesk quoteDesk() {
-    std::lock_guard guard(quoteDeskMutex());
-    return quoteDeskSlot();
-}
 
 ledger::EntryOrigin originOf(const Quote &q) { return {QStringLiteral("quote"), q.id, q.name}; }
 
@@ -90,7 +77,7 @@ void cancel(ApiRequest &rq, ApiReply &rp) {
             refuse(QStringLiteral("invalid_status"), tr("Esta cotización no se puede cancelar en su estado.",
                                                         "This quote cannot be cancelled in its status."));
         reversed = ledger::removeLinkedEntries(db, rq.bookId(), QStringLiteral("quote"), q.id);
-        if (const ReceiptDesk d = quoteDesk(); d.withdraw)
+        if (const ReceiptDesk d = receiptDesk(); d.withdraw)
             voided = d.withdraw(ctx, rq.bookId(), q.id);
         markQuoteCancelled(db, q.id, ctx.nowText());
     });
@@ -139,7 +126,7 @@ void reactivate(ApiRequest &rq, ApiReply &rp) {
                       "This quote has instalments already collected, and that money stays on the books: it cannot "
                       "be reactivated."));
         // A draft must not leave a receipt standing behind it.
-        const ReceiptDesk d = quoteDesk();
+        const ReceiptDesk d = receiptDesk();
         if (d.withdraw)
             d.withdraw(ctx, rq.bookId(), q.id);
         if (d.withdrawalRefused && d.withdrawalRefused(ctx, rq.bookId(), q.id))
@@ -244,9 +231,9 @@ void pay(ApiRequest &rq, ApiReply &rp) {
 }
 
 // Quotes on the books with an instalment due before today in the book's zone.
-std::optional<ledger::AlertCount> overdueQuotes(Db &db, qint64 bookId, bool, const QDateTime &now) {
-    const QString today = dayText(now.toTimeZone(ledger::bookFacts(db, bookId).zone).date());
-    ledger::AlertCount counted;
+std::optional<hooks::AlertCount> overdueQuotes(Db &db, qint64 bookId, bool, const QDateTime &now) {
+    const QString today = dayText(now.toTimeZone(bookFacts(db, bookId).zone).date());
+    hooks::AlertCount counted;
     for (const DbRow &r : overdueQuoteRows(db, bookId, today)) {
         ++counted.count;
         counted.names << r.text("name");
@@ -278,7 +265,7 @@ void sendQuote(ServerContext &ctx, qint64 bookId, qint64 quoteId, const Voice &t
     // Nothing is mailed for real: the message waits in the mail drop.
     const QString link = publicUrl(ctx, publicToken(ctx, quoteId)) +
                          (tr.english ? QStringLiteral("?lang=en") : QStringLiteral("?lang=es"));
-    const ledger::BookFacts book = ledger::bookFacts(db, bookId);
+    const BookFacts book = bookFacts(db, bookId);
     const QString from = book.businessName.trimmed().isEmpty() ? book.name : book.businessName.trimmed();
     const QString greeting = mailFor->customerName ? tr("Hola %1,", "Hello %1,").arg(*mailFor->customerName)
                                                    : tr("Hola,", "Hello,");
@@ -337,7 +324,7 @@ void decideQuote(ServerContext &ctx, qint64 quoteId, bool approve, const QString
 
 Posting postQuote(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quoteId, const Voice &tr) {
     Db &db = ctx.db();
-    const ledger::BookFacts book = ledger::bookFacts(db, bookId);
+    const BookFacts book = bookFacts(db, bookId);
     Posting posting;
     db.transaction([&] {
         const Quote q = quoteOf(db, bookId, quoteId);
@@ -374,7 +361,7 @@ Posting postQuote(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quote
                                          ctx.nowText());
                 posting.incomes = 1;
                 // Paid at once: the whole quote is one receipt, a factura when its customer gave a RUC.
-                if (const ReceiptDesk d = quoteDesk(); d.issue) {
+                if (const ReceiptDesk d = receiptDesk(); d.issue) {
                     ReceiptAsk ask;
                     ask.documentType = QStringLiteral("01");
                     ask.cents = total;
@@ -406,7 +393,7 @@ Posting postQuote(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quote
 std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quoteId, qint64 position,
                                      const JsonBody &body, const Voice &tr) {
     Db &db = ctx.db();
-    const ledger::BookFacts book = ledger::bookFacts(db, bookId);
+    const BookFacts book = bookFacts(db, bookId);
     if (!body.has(QStringLiteral("paidAt")))
         throw ApiError(400, QStringLiteral("missing_field"),
                        tr("Falta la fecha del pago.", "The payment's date is missing."), QStringLiteral("paidAt"));
@@ -465,7 +452,7 @@ std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 u
             ledger::writeLinkedEntry(db, bookId, originOf(q),
                                      {QStringLiteral("income"), it->cents, label, {}, isoInstant(at), userId},
                                      ctx.nowText());
-            if (const ReceiptDesk d = quoteDesk(); d.issue) {
+            if (const ReceiptDesk d = receiptDesk(); d.issue) {
                 ReceiptAsk ask;
                 ask.position = position;
                 ask.documentType = documentType.value_or(QString()).trimmed();
@@ -488,11 +475,6 @@ std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 u
     return receiptNumber;
 }
 
-void setReceiptDesk(ReceiptDesk desk) {
-    std::lock_guard guard(quoteDeskMutex());
-    quoteDeskSlot() = std::move(desk);
-}
-
 } // namespace quotes
 
 TARVIK_SERVER_AREA(quotes_moves) {
@@ -508,7 +490,7 @@ TARVIK_SERVER_AREA(quotes_moves) {
     r.post(R"(/api/budgets/(\d+)/archive)", Access::Member, archive);
     r.del(R"(/api/budgets/(\d+))", Access::Member, remove);
     r.post(R"(/api/budgets/(\d+)/instalments/(\d+)/pay)", Access::Member, pay);
-    ledger::setTimedAlertSource(QStringLiteral("instalments_overdue"), overdueQuotes);
+    hooks::setTimedAlertSource(QStringLiteral("instalments_overdue"), overdueQuotes);
 }
 
 } // namespace standin

@@ -6,10 +6,6 @@
 
 #include "quotes/quote_store.h"
 
-#include <QDateTime>
-
-#include <functional>
-
 namespace standin {
 
 class JsonBody;
@@ -39,31 +35,6 @@ Posting postQuote(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quote
 // of the receipt issued for it, if any.
 std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 quoteId, qint64 position,
                                      const JsonBody &body, const Voice &tr);
-
-// Electronic receipts are issued by the tax area once a book's issuer is set
-// up. The quote paths reach them only through this desk: each member may be
-// left empty, and each runs inside the caller's transaction.
-struct ReceiptAsk {
-    std::optional<qint64> position; // the collected instalment; none for a quote paid at once
-    QString documentType;           // "01" asks for a factura
-    QString affectation = QStringLiteral("10");
-    std::optional<QString> customerDoc; // the document given with the payment, else the quote's
-    qint64 cents = 0;                   // in the book's currency
-    QString description;                // the receipt's one line
-    QDateTime issuedAt;
-};
-struct IssuedReceipt {
-    qint64 id = 0;
-    QString number;
-};
-struct ReceiptDesk {
-    std::function<std::optional<IssuedReceipt>(ServerContext &, qint64 bookId, const Quote &, const ReceiptAsk &)> issue;
-    // Starts withdrawing every receipt of the quote; how many it started.
-    std::function<qint64(ServerContext &, qint64 bookId, qint64 quoteId)> withdraw;
-    // A receipt of the quote that SUNAT would not withdraw, so it still stands.
-    std::function<bool(ServerContext &, qint64 bookId, qint64 quoteId)> withdrawalRefused;
-};
-void setReceiptDesk(ReceiptDesk desk);
 
 } // namespace quotes
 } // namespace standin

@@ -80,7 +80,7 @@ struct Children {
 
 class ChildRows {
 public:
-    ChildRows(Db &db, const QString &where, const QVariantList &params) : m_db(db), m_where(where), m_params(params) {}
+    ChildRows(Db &db, const QuotePick &pick) : m_db(db), m_pick(pick) {}
 
     // Each child table's rows, quote by quote, into `buffer`; f writes one
     // row's element and adds to its quote's sums, and the span of each quote's
@@ -97,7 +97,7 @@ public:
             buffer.endArray();
             spans.emplace_back(current, begin, buffer.size());
         };
-        eachQuoteChildRow(m_db, child, m_where, m_params, [&](const DbCursor &r) {
+        eachQuoteChildRow(m_db, child, m_pick, [&](const DbCursor &r) {
             const qint64 quote = r.integer(0);
             if (quote != current) {
                 close();
@@ -129,18 +129,16 @@ public:
 
 private:
     Db &m_db;
-    const QString &m_where;
-    const QVariantList &m_params;
+    const QuotePick &m_pick;
     std::unordered_map<qint64, Children> m_children;
     std::vector<JsonText *> m_buffers;
     std::vector<std::tuple<qint64, JsonText *, size_t, size_t, std::string_view Children::*>> m_pending;
 };
 
-// Writes the records of the quotes that pass `where`, newest first; their number.
-qint64 writeRecords(JsonText &out, Db &db, const AnswerContext &context, const QString &where,
-                    const QVariantList &params) {
+// Writes the records of the quotes picked, newest first; their number.
+qint64 writeRecords(JsonText &out, Db &db, const AnswerContext &context, const QuotePick &pick) {
     const auto lock = db.lock();
-    ChildRows children(db, where, params);
+    ChildRows children(db, pick);
     JsonText lines, plans, instalments;
     // The child arrays are spliced into `out`, so they write money as it does.
     if (out.keepsMoneyForObjects())
@@ -205,7 +203,7 @@ qint64 writeRecords(JsonText &out, Db &db, const AnswerContext &context, const Q
     const std::string linkStart = (context.origin + QStringLiteral("/m/quotes/")).toStdString();
     std::string link;
     qint64 count = 0;
-    eachQuoteRow(db, where, params, [&](const DbCursor &r) {
+    eachQuoteRow(db, pick, [&](const DbCursor &r) {
         ++count;
         const qint64 id = r.integer(RId);
         const Children &c = children.of(id);
@@ -314,16 +312,12 @@ qint64 writeRecords(JsonText &out, Db &db, const AnswerContext &context, const Q
 
 void writeQuotes(JsonText &out, Db &db, const AnswerContext &context, qint64 bookId, bool archived) {
     out.beginArray();
-    writeRecords(out, db, context,
-                 archived ? QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NOT NULL")
-                          : QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NULL"),
-                 {bookId});
+    writeRecords(out, db, context, QuotePick{.bookId = bookId, .quoteId = std::nullopt, .archived = archived});
     out.endArray();
 }
 
 void writeQuote(JsonText &out, ServerContext &ctx, qint64 bookId, qint64 id) {
-    if (writeRecords(out, ctx.db(), answerContext(ctx, bookId), QStringLiteral("q.issue_to_track_id = ? AND q.id = ?"),
-                     {bookId, id}) == 0)
+    if (writeRecords(out, ctx.db(), answerContext(ctx, bookId), QuotePick{.bookId = bookId, .quoteId = id}) == 0)
         throw ApiError(404, QStringLiteral("not_found"));
 }
 

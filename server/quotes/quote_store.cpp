@@ -1,10 +1,10 @@
 #include "quotes/quote_store.h"
 
 #include "core/api_router.h"
+#include "core/book_facts.h"
+#include "core/customer_file.h"
 #include "core/db.h"
 #include "core/query_terms.h"
-#include "customers/customer_store.h"
-#include "ledger/ledger_store.h"
 #include "quotes/template_store.h"
 
 #include <QHash>
@@ -409,39 +409,6 @@ AreaSchema schema() {
                              {"quote_instalments", "receipt_number", "TEXT"}}};
 }
 
-void LineSums::add(bool extra, bool expense, qint64 costCents, qint64 priceCents, qint64 quantity) {
-    expenses += costCents * quantity;
-    if (extra)
-        extras += priceCents * quantity;
-    else if (expense)
-        billedCosts += (priceCents > 0 ? priceCents : costCents) * quantity;
-}
-
-Figures figuresFrom(qint64 serviceCents, const LineSums &lines, bool chargeExpenses, bool inBookCurrency, double rate) {
-    Figures f;
-    f.service = serviceCents;
-    f.extras = lines.extras;
-    f.billedCosts = lines.billedCosts;
-    f.expenses = lines.expenses;
-    f.total = f.service + f.extras + (chargeExpenses ? f.billedCosts : 0);
-    f.margin = f.total - f.expenses;
-    f.totalInBook = inBookCurrency ? f.total : std::llround(double(f.total) * rate);
-    return f;
-}
-
-Figures figuresOf(const Quote &quote, const QString &bookCurrency) {
-    LineSums sums;
-    for (const QuoteLine &l : quote.lines)
-        sums.add(l.kind == u"extra", l.kind == u"expense", l.costCents, l.priceCents, l.quantity);
-    return figuresFrom(quote.serviceCents, sums, quote.chargeExpenses, quote.currency == bookCurrency, quote.rate);
-}
-
-qint64 inBookCurrency(const Quote &quote, const QString &bookCurrency, qint64 cents) {
-    if (quote.currency == bookCurrency)
-        return cents;
-    return std::llround(double(cents) * quote.rate);
-}
-
 bool planAddsUp(const std::vector<double> &percents) {
     double sum = 0;
     for (const double p : percents)
@@ -463,7 +430,7 @@ std::vector<qint64> splitByShares(qint64 totalCents, const std::vector<double> &
 }
 
 AnswerContext answerContext(ServerContext &ctx, qint64 bookId) {
-    const ledger::BookFacts book = ledger::bookFacts(ctx.db(), bookId);
+    const BookFacts book = bookFacts(ctx.db(), bookId);
     const bool issuesReceipts =
         ctx.db().scalar("SELECT COUNT(*) FROM issues_to_track WHERE id = ? AND country = 'PE' AND issues_receipts = 1",
                         {bookId}) > 0;
@@ -471,7 +438,7 @@ AnswerContext answerContext(ServerContext &ctx, qint64 bookId) {
                          threads::bookThreadCounts(ctx.db(), threads::ThreadKind::Quote, bookId, false)};
 }
 
-std::optional<Quote> findQuote(Db &db, qint64 bookId, qint64 id) {
+std::optional<Quote> store::findQuote(Db &db, qint64 bookId, qint64 id) {
     auto found = load(db, QStringLiteral("q.issue_to_track_id = ? AND q.id = ?"), {bookId, id});
     if (found.empty())
         return std::nullopt;
@@ -479,13 +446,13 @@ std::optional<Quote> findQuote(Db &db, qint64 bookId, qint64 id) {
 }
 
 Quote quoteOf(Db &db, qint64 bookId, qint64 id) {
-    auto q = findQuote(db, bookId, id);
+    auto q = store::findQuote(db, bookId, id);
     if (!q)
         throw ApiError(404, QStringLiteral("not_found"));
     return std::move(*q);
 }
 
-std::optional<Quote> quoteByToken(Db &db, const QString &token) {
+std::optional<Quote> store::quoteByToken(Db &db, const QString &token) {
     if (token.isEmpty())
         return std::nullopt;
     auto found = load(db, QStringLiteral("q.public_token = ?"), {token});
@@ -497,7 +464,7 @@ std::optional<Quote> quoteByToken(Db &db, const QString &token) {
 qint64 saveQuote(ServerContext &ctx, qint64 bookId, qint64 userId, std::optional<qint64> id, const JsonBody &body,
                  const Voice &tr) {
     Db &db = ctx.db();
-    const ledger::BookFacts book = ledger::bookFacts(db, bookId);
+    const BookFacts book = bookFacts(db, bookId);
 
     Quote q;
     q.name = body.requiredText(QStringLiteral("name"));
@@ -563,7 +530,7 @@ qint64 saveQuote(ServerContext &ctx, qint64 bookId, qint64 userId, std::optional
                                   orNull(q.paymentTermsLabel),
                                   now};
         if (id) {
-            const auto stored = findQuote(db, bookId, *id);
+            const auto stored = store::findQuote(db, bookId, *id);
             if (!stored)
                 throw ApiError(404, QStringLiteral("not_found"));
             if (stored->locked())
@@ -628,18 +595,27 @@ const char *const kRecordColumns =
     "q.payment_terms_label, q.status, q.signer_name, q.sent_at, q.approved_at, q.posted_at, q.archived_at, "
     "q.on_books, q.public_token";
 
+// The condition on the quotes (as q) that picks them, and its values.
+std::pair<QLatin1String, QVariantList> pickWhere(const QuotePick &pick) {
+    if (pick.quoteId)
+        return {QLatin1String("q.issue_to_track_id = ? AND q.id = ?"), {pick.bookId, *pick.quoteId}};
+    return {pick.archived ? QLatin1String("q.issue_to_track_id = ? AND q.archived_at IS NOT NULL")
+                          : QLatin1String("q.issue_to_track_id = ? AND q.archived_at IS NULL"),
+            {pick.bookId}};
+}
+
 } // namespace
 
-void eachQuoteRow(Db &db, const QString &where, const QVariantList &params,
-                  const std::function<void(const DbCursor &)> &row) {
+void eachQuoteRow(Db &db, const QuotePick &pick, const std::function<void(const DbCursor &)> &row) {
+    const auto [where, params] = pickWhere(pick);
     const QByteArray sql = QStringLiteral("SELECT %1 FROM quotes q WHERE %2 ORDER BY q.occurred_on DESC, q.id DESC")
                                .arg(QLatin1String(kRecordColumns), where)
                                .toUtf8();
     db.each(std::string_view(sql.constData(), size_t(sql.size())), params, row);
 }
 
-void eachQuoteChildRow(Db &db, QuoteChild child, const QString &where, const QVariantList &params,
-                       const std::function<void(const DbCursor &)> &row) {
+void eachQuoteChildRow(Db &db, QuoteChild child, const QuotePick &pick, const std::function<void(const DbCursor &)> &row) {
+    const auto [where, params] = pickWhere(pick);
     const char *columns = child == QuoteChild::Lines ? "c.kind, c.label, c.cost_cents, c.price_cents, c.quantity"
                           : child == QuoteChild::Shares
                               ? "c.percent, c.note, c.due_date"
@@ -661,7 +637,7 @@ qint64 archivedQuoteCount(Db &db, qint64 bookId) {
     return db.scalar("SELECT COUNT(*) FROM quotes WHERE issue_to_track_id = ? AND archived_at IS NOT NULL", {bookId});
 }
 
-std::optional<qint64> quoteIdNamed(Db &db, qint64 bookId, const QString &name) {
+std::optional<qint64> store::quoteIdNamed(Db &db, qint64 bookId, const QString &name) {
     const auto r = db.queryOne("SELECT id FROM quotes WHERE issue_to_track_id = ? AND name = ?", {bookId, name});
     return r ? std::optional<qint64>(r->integer("id")) : std::nullopt;
 }

@@ -135,6 +135,9 @@ TARVIK_SERVER_AREA(quotes) {
     r.get("/api/budgets/exchange-rate", Access::Member, quoteRate);
     r.get("/api/budgets/locations", Access::Member, locations);
     hooks::setUndoAdvice(QStringLiteral("quotes"), quoteUndoAdvice);
+    quotes::setQuoteBook({.findQuote = &quotes::store::findQuote,
+                          .quoteByToken = &quotes::store::quoteByToken,
+                          .quoteIdNamed = &quotes::store::quoteIdNamed});
 }
 
 } // namespace standin

@@ -2,12 +2,12 @@
 // customer, the lines, the totals and the taxes.
 
 #include "core/api_router.h"
+#include "core/book_facts.h"
 #include "core/db.h"
 #include "core/drawing.h"
 #include "core/money_text.h"
 #include "core/pdf_painter.h"
 #include "core/voice.h"
-#include "ledger/ledger_store.h"
 #include "sales/sale_store.h"
 #include "sales/sales_tax.h"
 
@@ -129,7 +129,7 @@ void document(ApiRequest &rq, ApiReply &rp) {
     const auto s = sales::saleDocumentRow(db, rq.bookId(), id);
     if (!s)
         throw ApiError(404, QStringLiteral("not_found"));
-    const ledger::BookFacts book = ledger::bookFacts(db, rq.bookId());
+    const BookFacts book = bookFacts(db, rq.bookId());
 
     Document doc;
     doc.english = tr.english;

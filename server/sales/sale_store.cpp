@@ -4,17 +4,16 @@
 #include "sales/sale_store.h"
 
 #include "core/api_router.h"
+#include "core/catalogue.h"
 #include "core/db.h"
 #include "core/exchange_rates.h"
+#include "core/linked_entries.h"
 #include "core/voice.h"
-#include "ledger/ledger_store.h"
-#include "products/product_store.h"
 #include "sales/sales_tax.h"
 
 #include <QJsonArray>
 
 #include <cmath>
-#include <mutex>
 
 namespace standin::sales {
 
@@ -24,21 +23,6 @@ constexpr qint64 kMaxQuantity = 1'000'000;
 // A sale's lines, totals and cost are amounts like any other, and become
 // ledger entries: each stays within the largest amount.
 constexpr qint64 kMaxCents = kMaxAmountCents;
-
-std::mutex &deskMutex() {
-    static std::mutex m;
-    return m;
-}
-
-ReceiptDesk &deskSlot() {
-    static ReceiptDesk desk;
-    return desk;
-}
-
-ReceiptDesk desk() {
-    std::lock_guard guard(deskMutex());
-    return deskSlot();
-}
 
 [[noreturn]] void refuseLine(int index, const QString &key, const char *whyEs, const char *whyEn) {
     throw ApiError(400, QStringLiteral("invalid_field"),
@@ -166,7 +150,7 @@ QString documentLabel(const Voice &tr, qint64 number) {
 void askForReceipt(ServerContext &ctx, qint64 bookId, qint64 saleId, const BookSide &book) {
     if (!book.issuesReceipts)
         return;
-    if (const ReceiptDesk d = desk(); d.issue)
+    if (const ReceiptDesk d = receiptDesk(); d.issue)
         d.issue(ctx, bookId, saleId);
 }
 
@@ -364,7 +348,7 @@ AreaSchema schema() {
                               "THEN subtotal_cents - taxable_cents ELSE subtotal_cents END"}}};
 }
 
-qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request) {
+qint64 store::recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request) {
     Db &db = ctx.db();
     return db.transaction([&] {
         const BookSide book = bookSide(db, bookId);
@@ -497,7 +481,7 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
     });
 }
 
-void cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId) {
+void store::cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId) {
     Db &db = ctx.db();
     db.transaction([&] {
         const auto sale = db.queryOne("SELECT status, source FROM sales WHERE id = ? AND issue_to_track_id = ?",
@@ -525,17 +509,17 @@ void cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId) {
             products::moveStock(db, bookId, product, variant, item.integer("units"), products::StockMiss::Skip);
         }
         ledger::removeLinkedEntries(db, bookId, originKind(sale->text("source")), saleId);
-        if (const ReceiptDesk d = desk(); d.withdraw)
+        if (const ReceiptDesk d = receiptDesk(); d.withdraw)
             d.withdraw(ctx, bookId, saleId);
         db.exec("UPDATE sales SET status = 'cancelled', cancelled_at = ? WHERE id = ?", {ctx.nowText(), saleId});
     });
 }
 
-std::string cancelledSql(const std::string &saleIdExpr) {
+std::string store::cancelledSql(const std::string &saleIdExpr) {
     return "EXISTS (SELECT 1 FROM sales s WHERE s.id = " + saleIdExpr + " AND s.status = 'cancelled')";
 }
 
-QJsonObject saleJson(ServerContext &ctx, qint64 bookId, qint64 saleId) {
+QJsonObject store::saleJson(ServerContext &ctx, qint64 bookId, qint64 saleId) {
     Db &db = ctx.db();
     const auto row = db.queryOne(
         std::string("SELECT ") + kSaleColumns + " FROM sales WHERE id = ? AND issue_to_track_id = ?", {saleId, bookId});
@@ -546,7 +530,7 @@ QJsonObject saleJson(ServerContext &ctx, qint64 bookId, qint64 saleId) {
                                       "WHERE sale_id = ? ORDER BY position",
                                       {saleId}))
         items.append(itemObject(item));
-    const ReceiptDesk d = desk();
+    const ReceiptDesk d = receiptDesk();
     return saleObject(*row, items, d.receipt ? d.receipt(ctx, bookId, saleId) : QJsonObject());
 }
 
@@ -567,7 +551,7 @@ QJsonObject salesPage(ServerContext &ctx, qint64 bookId, const std::optional<QSt
                                       params))
         items[item.integer("sale_id")].append(itemObject(item));
 
-    const ReceiptDesk d = desk();
+    const ReceiptDesk d = receiptDesk();
     QJsonArray list;
     for (const DbRow &r :
          db.query(QStringLiteral("SELECT %1 FROM sales WHERE %2 AND archived_at IS %3 NULL "
@@ -590,7 +574,7 @@ void setArchived(ServerContext &ctx, qint64 bookId, qint64 saleId, bool archived
         if (db.scalar("SELECT COUNT(*) FROM sales WHERE id = ? AND issue_to_track_id = ?", {saleId, bookId}) == 0)
             throw ApiError(404, QStringLiteral("not_found"));
         if (archived) {
-            const ReceiptDesk d = desk();
+            const ReceiptDesk d = receiptDesk();
             const QString status = d.receipt ? d.receipt(ctx, bookId, saleId).value(QStringLiteral("status")).toString()
                                              : QString();
             if (status == QLatin1String("pending") || status == QLatin1String("sent") ||
@@ -605,7 +589,7 @@ void setArchived(ServerContext &ctx, qint64 bookId, qint64 saleId, bool archived
     });
 }
 
-std::optional<SaleFacts> saleFacts(Db &db, qint64 bookId, qint64 saleId) {
+std::optional<SaleFacts> store::saleFacts(Db &db, qint64 bookId, qint64 saleId) {
     const auto s = db.queryOne("SELECT customer_id, customer_name, customer_ruc, customer_dni, currency, total_cents, "
                                "igv_cents, affectation, document_type, occurred_at FROM sales "
                                "WHERE id = ? AND issue_to_track_id = ?",
@@ -655,7 +639,7 @@ std::optional<QString> saleSource(Db &db, qint64 bookId, qint64 saleId) {
     return sale ? std::optional<QString>(sale->text("source")) : std::nullopt;
 }
 
-std::vector<TaxedSale> taxedSales(Db &db, qint64 bookId, const QString &fromUtc, const QString &toUtc) {
+std::vector<TaxedSale> store::taxedSales(Db &db, qint64 bookId, const QString &fromUtc, const QString &toUtc) {
     QString where = QStringLiteral("issue_to_track_id = ? AND status <> 'cancelled'");
     QVariantList params{bookId};
     if (!fromUtc.isEmpty()) {
@@ -689,11 +673,6 @@ std::vector<TaxedSale> taxedSales(Db &db, qint64 bookId, const QString &fromUtc,
         out.push_back(s);
     }
     return out;
-}
-
-void setReceiptDesk(ReceiptDesk d) {
-    std::lock_guard guard(deskMutex());
-    deskSlot() = std::move(d);
 }
 
 } // namespace standin::sales

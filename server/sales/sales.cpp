@@ -4,11 +4,11 @@
 #include "sales/sale_store.h"
 
 #include "core/api_router.h"
+#include "core/catalogue.h"
 #include "core/db.h"
 #include "core/entry_hooks.h"
 #include "core/idempotency.h"
 #include "core/voice.h"
-#include "products/product_store.h"
 #include "sales/sales_tax.h"
 
 #include <QJsonArray>
@@ -200,6 +200,12 @@ TARVIK_SERVER_AREA(sales) {
     r.post(R"(/api/sales/(\d+)/archive)", Access::Member, archiveSaleRoute);
     area.onSeedDemo(seedSales);
     hooks::setUndoAdvice(QStringLiteral("sales"), saleUndoAdvice);
+    sales::setSaleBook({.recordSale = &sales::store::recordSale,
+                        .cancelSale = &sales::store::cancelSale,
+                        .cancelledSql = &sales::store::cancelledSql,
+                        .saleJson = &sales::store::saleJson,
+                        .saleFacts = &sales::store::saleFacts,
+                        .taxedSales = &sales::store::taxedSales});
 }
 
 } // namespace standin

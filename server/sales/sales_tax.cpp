@@ -157,21 +157,6 @@ void lookup(ApiRequest &rq, ApiReply &rp) {
 
 } // namespace
 
-namespace sales {
-
-QString rateText(qint64 rate) {
-    QString t = QString::number(rate / kRateScale);
-    if (const qint64 frac = rate % kRateScale) {
-        QString f = QStringLiteral("%1").arg(frac, 4, 10, QLatin1Char('0'));
-        while (f.endsWith(QLatin1Char('0')))
-            f.chop(1);
-        t += QLatin1Char('.') + f;
-    }
-    return t;
-}
-
-} // namespace sales
-
 TARVIK_SERVER_AREA(sales_tax) {
     ApiRouter &r = area.routes();
     r.get("/api/issue-to-track/sales-tax", Access::Member, settings);

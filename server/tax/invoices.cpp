@@ -2,12 +2,12 @@
 // the book, and the invoice it issues, recorded as a sale of its own source.
 
 #include "core/api_router.h"
+#include "core/book_facts.h"
 #include "core/db.h"
 #include "core/exchange_rates.h"
 #include "core/idempotency.h"
+#include "core/sales.h"
 #include "core/voice.h"
-#include "ledger/ledger_store.h"
-#include "sales/sale_store.h"
 #include "tax/issuer_store.h"
 #include "tax/sunat_issuer.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 void invoiceContext(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
-    const ledger::BookFacts book = ledger::bookFacts(ctx.db(), rq.bookId());
+    const BookFacts book = bookFacts(ctx.db(), rq.bookId());
     // The book's own currency first, then every other one the rate table converts.
     QJsonArray currencies{book.currency};
     for (const QString &code : exchangeCurrencies())

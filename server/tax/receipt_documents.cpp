@@ -3,7 +3,6 @@
 // and the e-mail with the PDF attached. Every one says that the receipt comes
 // from a local simulation and was filed nowhere.
 
-#include "accounts/accounts.h"
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/drawing.h"
@@ -12,6 +11,7 @@
 #include "core/pdf_painter.h"
 #include "core/public_page.h"
 #include "core/qr_code.h"
+#include "core/user_accounts.h"
 #include "core/voice.h"
 #include "tax/receipt_store.h"
 #include "tax/receipts.h"

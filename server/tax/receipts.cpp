@@ -4,9 +4,9 @@
 #include "tax/receipts.h"
 
 #include "core/api_router.h"
+#include "core/book_facts.h"
 #include "core/db.h"
 #include "core/security.h"
-#include "ledger/ledger_store.h"
 #include "tax/issuer_store.h"
 #include "tax/receipt_store.h"
 #include "tax/sunat_issuer.h"
@@ -314,7 +314,7 @@ bool saleUnfinished(ServerContext &ctx, qint64 bookId, qint64 saleId) {
 
 QJsonObject documentJson(ServerContext &ctx, qint64 bookId, qint64 id, bool english) {
     const DbRow r = requiredRow(ctx.db(), bookId, id);
-    return documentObject(ctx, r, ledger::bookFacts(ctx.db(), bookId).zone, english);
+    return documentObject(ctx, r, bookFacts(ctx.db(), bookId).zone, english);
 }
 
 QJsonObject counts(ServerContext &ctx, qint64 bookId) {
@@ -327,7 +327,7 @@ QJsonObject counts(ServerContext &ctx, qint64 bookId) {
 }
 
 QJsonObject documentsPage(ServerContext &ctx, qint64 bookId, bool english) {
-    const QTimeZone zone = ledger::bookFacts(ctx.db(), bookId).zone;
+    const QTimeZone zone = bookFacts(ctx.db(), bookId).zone;
     QJsonArray items;
     QJsonObject tally;
     for (const DbRow &r : bookDocumentRows(ctx.db(), bookId)) {
@@ -371,7 +371,7 @@ QString publicUrl(ServerContext &ctx, const QString &token) {
 Printed printed(ServerContext &ctx, qint64 bookId, qint64 id) {
     Db &db = ctx.db();
     const DbRow r = requiredRow(db, bookId, id);
-    const ledger::BookFacts book = ledger::bookFacts(db, bookId);
+    const BookFacts book = bookFacts(db, bookId);
     Printed p;
     p.number = r.text("number");
     p.type = r.text("type");

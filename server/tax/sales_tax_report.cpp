@@ -3,12 +3,11 @@
 // bookkeeper. Only what each sale really charged is added up.
 
 #include "core/api_router.h"
-#include "core/money_text.h"
+#include "core/book_facts.h"
 #include "core/db.h"
+#include "core/money_text.h"
 #include "core/query_terms.h"
-#include "ledger/ledger_store.h"
-#include "sales/sale_store.h"
-#include "sales/sales_tax.h"
+#include "core/sales.h"
 
 #include <QJsonArray>
 
@@ -76,7 +75,7 @@ void salesTaxReport(ApiRequest &rq, ApiReply &rp) {
         throw ApiError(400, QStringLiteral("missing_field"),
                        rq.tr("Indica el primer y el último día del periodo.", "Give the first and the last day."),
                        from ? QStringLiteral("to") : QStringLiteral("from"));
-    const ledger::BookFacts book = ledger::bookFacts(db, rq.bookId());
+    const BookFacts book = bookFacts(db, rq.bookId());
     // Both days whole, in the book's own zone.
     const DayWindow window = dayWindow(from, to, book.zone);
     const std::vector<sales::TaxedSale> list = sales::taxedSales(db, rq.bookId(), window.fromUtc, window.toUtc);

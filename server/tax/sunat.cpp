@@ -2,23 +2,20 @@
 // certificate, the receipts issued with their filing and withdrawal, and the
 // desks through which sales and quotes ask for receipts.
 
-#include "accounts/demo_account.h"
 #include "core/api_router.h"
+#include "core/book_facts.h"
+#include "core/catalogue.h"
+#include "core/customer_file.h"
 #include "core/db.h"
+#include "core/demo_businesses.h"
 #include "core/json_text.h"
+#include "core/quotes.h"
+#include "core/sales.h"
 #include "core/security.h"
-#include "customers/customer_store.h"
-#include "ledger/ledger_store.h"
-#include "products/product_store.h"
-#include "quotes/quote_moves.h"
-#include "sales/sale_store.h"
 #include "tax/issuer_store.h"
 #include "tax/receipt_store.h"
 #include "tax/receipts.h"
 #include "tax/sunat_issuer.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
 
 namespace standin {
 
@@ -137,7 +134,7 @@ std::optional<quotes::IssuedReceipt> issueForQuote(ServerContext &ctx, qint64 bo
         req.customerDni = doc;
     req.customerPhone = q.customerPhone;
     req.customerEmail = q.customerEmail;
-    req.currency = ledger::bookFacts(ctx.db(), bookId).currency;
+    req.currency = bookFacts(ctx.db(), bookId).currency;
     req.totalCents = ask.cents;
     req.igvCents = ask.affectation == u"10" ? igvWithin(ask.cents) : 0;
     req.lines.push_back({ask.description, 1, ask.cents, ask.cents});
@@ -195,12 +192,7 @@ void seedReceipts(ServerContext &ctx, const DemoSeed &demo) {
     sunat::saveIssuer(ctx, book, JsonBody(QJsonObject{{"enabled", true}}), false);
 
     // What the counter sells there: products in stock, sold one by one.
-    JsonText listed;
-    products::writeProducts(listed, db, book, QStringLiteral(" AND p.stock_qty > 5 AND p.pack_size IS NULL"), {});
-    QList<qint64> shelf;
-    for (const QJsonValue p : QJsonDocument::fromJson(QByteArray::fromStdString(listed.take())).array())
-        if (p.toObject().value(QStringLiteral("variants")).toArray().isEmpty())
-            shelf << p.toObject().value(QStringLiteral("id")).toInteger();
+    const QList<qint64> shelf = products::singlesInStock(db, book, 5);
     if (shelf.isEmpty())
         return;
     struct DemoReceipt {

@@ -7,8 +7,6 @@
 // made that has never been used, so a typo in the address can be mended; its
 // owner proves the address by the e-mailed code when claiming it.
 
-#include "accounts/account_store.h"
-#include "accounts/accounts.h"
 #include "core/api_router.h"
 #include "core/audit_record.h"
 #include "core/book_facts.h"
@@ -16,6 +14,7 @@
 #include "core/json_text.h"
 #include "core/mail_drop.h"
 #include "core/security.h"
+#include "core/user_accounts.h"
 #include "team/team_store.h"
 
 #include <QJsonArray>
@@ -112,7 +111,7 @@ void updateMember(ApiRequest &rq, ApiReply &rp) {
                 if (!mayCorrect)
                     refuseCredentials(rq);
                 requireFreeEmail(rq, email, id);
-                accounts::setUserField(db, id, accounts::UserField::Email, email);
+                setUserField(db, id, UserField::Email, email);
             }
         }
         if (body.contains(QStringLiteral("password"))) {
@@ -120,15 +119,13 @@ void updateMember(ApiRequest &rq, ApiReply &rp) {
                 refuseCredentials(rq);
             const QString password = body.text(QStringLiteral("password"));
             checkPassword(rq, password);
-            accounts::setUserField(db, id, accounts::UserField::PasswordHash,
-                                   security::hashPassword(password, ctx.options().passwordIterations));
+            setUserField(db, id, UserField::PasswordHash,
+                         security::hashPassword(password, ctx.options().passwordIterations));
         }
         if (body.contains(QStringLiteral("firstName")))
-            accounts::setUserField(db, id, accounts::UserField::FirstName,
-                                   trimmedOrNull(body, QStringLiteral("firstName"), kMaxNameLength));
+            setUserField(db, id, UserField::FirstName, trimmedOrNull(body, QStringLiteral("firstName"), kMaxNameLength));
         if (body.contains(QStringLiteral("lastName")))
-            accounts::setUserField(db, id, accounts::UserField::LastName,
-                                   trimmedOrNull(body, QStringLiteral("lastName"), kMaxNameLength));
+            setUserField(db, id, UserField::LastName, trimmedOrNull(body, QStringLiteral("lastName"), kMaxNameLength));
         // The names of what changed, never a value: a new password is only "password".
         QJsonArray fields;
         for (const char *key : {"email", "password", "firstName", "lastName"})

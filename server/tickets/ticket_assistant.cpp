@@ -4,9 +4,9 @@
 // is an extra of the one before). It answers only what the brief holds.
 
 #include "core/api_router.h"
+#include "core/book_facts.h"
+#include "core/movement_reader.h"
 #include "core/query_terms.h"
-#include "ledger/ledger_reader.h"
-#include "ledger/ledger_store.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -344,7 +344,7 @@ std::vector<DraftItem> itemsIn(const QString &text, const QString &cleaned, cons
     return items;
 }
 
-Found readBrief(const QString &text, const ledger::ReaderContext &context) {
+Found readBrief(const QString &text, const ReaderContext &context) {
     Found d;
     QString f = fold(text);
     d.kind = kindIn(f);
@@ -357,7 +357,7 @@ Found readBrief(const QString &text, const ledger::ReaderContext &context) {
         if (const auto m = tomorrow.match(f); m.hasMatch()) {
             d.day = context.today.addDays(1);
             spans.push_back({m.capturedStart(), m.capturedEnd()});
-        } else if (const ledger::MovementGuess g = ledger::readSentence(text, context); g.day) {
+        } else if (const MovementGuess g = readSentence(text, context); g.day) {
             // The ledger reads a day without a year as one that has passed; an event is ahead.
             static const QRegularExpression year = draftRx("(?<![0-9])(19|20)\\d\\d(?![0-9])");
             d.day = *g.day < context.today && !year.match(f).hasMatch() ? g.day->addYears(1) : *g.day;
@@ -387,8 +387,8 @@ void draftEvent(ApiRequest &rq, ApiReply &rp) {
     if (brief.isEmpty())
         throw ApiError(400, QStringLiteral("missing_field"),
                        rq.tr("Cuéntame qué vas a hacer.", "Tell me what you are putting on."), QStringLiteral("brief"));
-    const ledger::BookFacts book = ledger::bookFacts(ctx.db(), rq.bookId());
-    ledger::ReaderContext context;
+    const BookFacts book = bookFacts(ctx.db(), rq.bookId());
+    ReaderContext context;
     context.today = ctx.now().toTimeZone(book.zone).date();
     context.bookCurrency = book.currency.toUpper();
     context.monthFirst = book.country == QLatin1String("US");

@@ -2,9 +2,9 @@
 // routes: a meal with plates and extras, a raffle with its numbers made, an
 // admission night, and a meal already over; and two of the café's.
 
-#include "accounts/demo_account.h"
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/demo_businesses.h"
 #include "tickets/ticket_order_store.h"
 #include "tickets/ticket_orders.h"
 #include "tickets/ticket_store.h"

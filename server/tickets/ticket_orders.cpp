@@ -2,8 +2,8 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/linked_entries.h"
 #include "core/security.h"
-#include "ledger/ledger_store.h"
 #include "tickets/ticket_order_store.h"
 #include "tickets/ticket_store.h"
 

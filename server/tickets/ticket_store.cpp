@@ -4,10 +4,11 @@
 #include "tickets/ticket_store.h"
 
 #include "core/api_router.h"
+#include "core/book_facts.h"
 #include "core/db.h"
+#include "core/linked_entries.h"
+#include "core/payment_methods.h"
 #include "core/security.h"
-#include "ledger/ledger_store.h"
-#include "payment_methods/payment_methods.h"
 #include "tickets/ticket_pictures.h"
 
 #include <QDate>
@@ -352,7 +353,7 @@ std::vector<Event> eventsOf(Db &db, qint64 bookId) {
 
 BookSide bookSide(Db &db, qint64 bookId) {
     BookSide side;
-    side.currency = ledger::bookFacts(db, bookId).currency;
+    side.currency = bookFacts(db, bookId).currency;
     for (const payment_methods::PaymentMethodRow &m : payment_methods::methodsOf(db, bookId)) {
         const QString label = m.fields.label.trimmed();
         const QString account = payment_methods::accountLine(m.fields);

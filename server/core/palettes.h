@@ -1,9 +1,12 @@
 #pragma once
 
+// A book's palettes: the books area checks a book's against them, and the
+// marketplace shows a shop in its book's colour.
+
 #include <QString>
 #include <QStringList>
 
-namespace standin::books {
+namespace standin {
 
 // The seven palettes a book may take ("themeColor"); any other name is refused.
 const QStringList &paletteNames();
@@ -11,4 +14,4 @@ const QStringList &paletteNames();
 // colour a book shows to others, such as its shop's badge in the marketplace.
 QString paletteMainColour(const QString &name);
 
-} // namespace standin::books
+} // namespace standin

@@ -1,8 +1,7 @@
-#include "ledger/ledger_reader.h"
+#include "core/movement_reader.h"
 
 #include "core/api_router.h"
 #include "core/query_terms.h"
-#include "ledger/ledger_store.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -10,8 +9,6 @@
 #include <algorithm>
 
 namespace standin {
-
-namespace ledger {
 
 namespace {
 
@@ -446,7 +443,7 @@ struct KindHit {
     Span span;
 };
 
-KindHit kindIn(const QString &f) {
+KindHit movementKindIn(const QString &f) {
     static const QRegularExpression incomeVerb = rx(
         "(?<![a-z])(vendi|vendimos|vendo|vendio|cobre|cobramos|cobro|me pagaron|nos pagaron|me pago|me depositaron|recibi|"
         "recibimos|gane|ganamos|sold|received|got paid|earned|paid me|paid us|collected)(?![a-z])");
@@ -573,7 +570,7 @@ MovementGuess readSentence(const QString &said, const ReaderContext &ctx) {
             g.currency = currencyOfWord(m.captured(1), ctx.bookCurrency);
     }
 
-    const KindHit kind = kindIn(f);
+    const KindHit kind = movementKindIn(f);
     g.kind = kind.kind;
     if (kind.span.valid())
         used.push_back(kind.span);
@@ -669,7 +666,5 @@ MovementGuess readReceiptText(const QString &text, const ReaderContext &ctx) {
     g.category = matchCategory(content.join(QLatin1Char('\n')), ctx.categories);
     return g;
 }
-
-} // namespace ledger
 
 } // namespace standin

@@ -2,7 +2,8 @@
 
 // The assistant's rule-based readers: a sentence said or typed by the user,
 // and the text found on a receipt. They only report what the text holds;
-// anything they cannot find stays empty.
+// anything they cannot find stays empty. Every assistant reads with them (the
+// ledger's, the debts', the tickets', the inbox's), and they keep nothing.
 
 #include <QDate>
 #include <QString>
@@ -11,8 +12,6 @@
 #include <optional>
 
 namespace standin {
-
-namespace ledger {
 
 struct ReaderContext {
     QDate today;             // in the book's zone
@@ -35,7 +34,5 @@ MovementGuess readReceiptText(const QString &text, const ReaderContext &ctx);
 
 // The book category that the words of the text point to, or empty.
 QString matchCategory(const QString &text, const QStringList &categories);
-
-} // namespace ledger
 
 } // namespace standin

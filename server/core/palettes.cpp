@@ -1,6 +1,6 @@
-#include "books/palettes.h"
+#include "core/palettes.h"
 
-namespace standin::books {
+namespace standin {
 
 namespace {
 struct PaletteColour {
@@ -31,4 +31,4 @@ QString paletteMainColour(const QString &name) {
     return QString::fromLatin1(kPaletteColours[0].main);
 }
 
-} // namespace standin::books
+} // namespace standin
