@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <cassert>
-#include <new>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
