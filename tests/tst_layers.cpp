@@ -10,9 +10,9 @@ using Files = QList<QPair<QString, QByteArray>>;
 
 // A small tree that keeps every rule, with the cases each rule must let
 // through: ui includes platform, screens include their own folder, main.cpp
-// includes a screen, the server includes its own core/, one server area
-// includes another's store (the ledger the audit trail), the theme holds hex
-// colours and a style sheet, and a screen comments on style sheets.
+// includes a screen, the server's areas include their own folder and core/
+// (by its path and by a relative one), the theme holds hex colours and a style
+// sheet, and a screen comments on style sheets.
 Files cleanTree() {
     return {
         {"src/core/json.h", "#pragma once\n"},
@@ -33,8 +33,7 @@ Files cleanTree() {
         {"src/main.cpp", "#include \"screens/ledger/home_screen.h\"\n"},
         {"server/core/db.h", "#pragma once\n"},
         {"server/ledger/routes.h", "#pragma once\n#include \"core/db.h\"\n"},
-        {"server/ledger/routes.cpp", "#include \"ledger/routes.h\"\n#include \"../core/db.h\"\n#include <httplib.h>\n"
-                                     "#include \"audit/trail.h\"\n"},
+        {"server/ledger/routes.cpp", "#include \"ledger/routes.h\"\n#include \"../core/db.h\"\n#include <httplib.h>\n"},
         {"server/audit/trail.h", "#pragma once\n#include \"core/db.h\"\n"},
     };
 }
@@ -149,20 +148,17 @@ private slots:
                                                      "    void paintEvent(QPaintEvent *) override {}\n};\n}\n"},
                      {"src/screens/painters.txt", "ledger/card.cpp Tile a tile of its own\n"}}
             << QStringList{"painters"} << QString();
-        QTest::newRow("server areas include each other")
+        // Areas meet only through core, one way or both.
+        QTest::newRow("server area includes another")
             << Files{{"server/audit/reads.cpp", "#include \"audit/trail.h\"\n#include \"ledger/routes.h\"\n"}}
             << QStringList{"includes"}
-            << QString(
-                   "server/audit/reads.cpp:2: the audit area includes ledger/routes.h, and ledger includes audit back\n"
-                   "server/ledger/routes.cpp:4: the ledger area includes audit/trail.h, and audit includes ledger back");
-        // A loop through a third area is the same two-way dependency.
-        QTest::newRow("server areas in a loop")
-            << Files{{"server/places/map.h", "#pragma once\n#include \"ledger/routes.h\"\n"},
-                     {"server/audit/where.cpp", "#include \"places/map.h\"\n"}}
+            << QString("server/audit/reads.cpp:2: the audit area includes the ledger area's ledger/routes.h; "
+                       "areas meet only through server/core");
+        QTest::newRow("server area includes another by a relative path")
+            << Files{{"server/places/map.h", "#pragma once\n#include \"../ledger/routes.h\"\n"}}
             << QStringList{"includes"}
-            << QString("server/audit/where.cpp:1: the audit area includes places/map.h, and places includes audit back\n"
-                       "server/ledger/routes.cpp:4: the ledger area includes audit/trail.h\n"
-                       "server/places/map.h:2: the places area includes ledger/routes.h");
+            << QString("server/places/map.h:2: the places area includes the ledger area's ../ledger/routes.h; "
+                       "areas meet only through server/core");
         QTest::newRow("server core includes an area")
             << Files{{"server/core/hooks.cpp", "#include \"core/db.h\"\n#include \"ledger/routes.h\"\n"}}
             << QStringList{"includes"}

@@ -3,6 +3,7 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/json_text.h"
+#include "core/kept_answers.h"
 #include "core/money_text.h"
 #include "core/stand_in_server.h"
 
@@ -151,6 +152,8 @@ private slots:
     void textsFollowTheCallersLanguage();
     void keptAnswersGoWithTheirTables_data();
     void keptAnswersGoWithTheirTables();
+    void keptListsLeaveInPieces();
+    void aListSentInPiecesIsSentWhole();
 };
 
 // The whole sign-up and sign-in road works with the code read from the mail drop.
@@ -1460,6 +1463,99 @@ void ServerTest::keptAnswersGoWithTheirTables() {
     db.each(sql.toStdString(), {},
             [&](const DbCursor &r) { now += (fresh++ ? "," : "") + QByteArray::number(r.integer(0)); });
     QCOMPARE(after, now + ']');
+}
+
+// A list written in pieces is the list written whole; it is kept, asked
+// again, until its table is written, and a list whose writing fails is
+// neither given as whole nor kept.
+void ServerTest::keptListsLeaveInPieces() {
+    QTemporaryDir dir;
+    Db db;
+    db.open(dir.filePath(QStringLiteral("lists.sqlite3")));
+    db.script("CREATE TABLE rows (id INTEGER PRIMARY KEY, name TEXT);"
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+              "INSERT INTO rows (name) SELECT 'row ' || i FROM n;");
+    bool fail = false;
+    const auto write = [&fail](Db &on, JsonText &out) {
+        out.beginArray();
+        on.each("SELECT id, name FROM rows ORDER BY id", {}, [&](const DbCursor &r) {
+            out.beginObject();
+            out.key("id").integer(r.integer(0));
+            out.key("name").utf8(r.utf8(1));
+            out.endObject();
+        });
+        if (fail)
+            throw DbError("the disk is gone");
+        out.endArray();
+    };
+    const auto whole = [&] {
+        JsonText out;
+        write(db, out);
+        return QByteArray(out.view().data(), qsizetype(out.size()));
+    };
+    int writes = 0;
+    const auto ask = [&] { return db.keptList("rows", [&](Db &on, JsonText &out) { ++writes, write(on, out); }); };
+    int pieces = 0;
+    const auto read = [&pieces](const std::shared_ptr<const PiecedText> &text) {
+        QByteArray bytes;
+        pieces = 0;
+        for (auto piece = text->piece(0); piece; piece = text->piece(++pieces))
+            bytes.append(piece->view().data(), qsizetype(piece->size()));
+        return bytes;
+    };
+
+    const auto first = ask();
+    QCOMPARE(read(first), whole());
+    QVERIFY(first->isWhole());
+    QVERIFY2(pieces > 2, qPrintable(QString::number(pieces)));
+    QCOMPARE(ask().get(), first.get());
+    QCOMPARE(writes, 1);
+
+    db.exec("UPDATE rows SET name = 'paid' WHERE id = 1");
+    const QByteArray after = read(ask());
+    QCOMPARE(writes, 2);
+    QVERIFY(after.startsWith(R"([{"id":1,"name":"paid"})"));
+    QCOMPARE(after, whole());
+
+    db.exec("UPDATE rows SET name = 'paid twice' WHERE id = 1");
+    fail = true;
+    const auto broken = ask();
+    // What was written before it failed may have left; its end never does.
+    QVERIFY(!read(broken).endsWith(']'));
+    QVERIFY(!broken->isWhole());
+    fail = false;
+    QVERIFY(read(ask()).startsWith(R"([{"id":1,"name":"paid twice"})"));
+    QCOMPARE(writes, 4);
+}
+
+// Over HTTP a long list is the same bytes sent as it is written and sent
+// kept in its pieces, and a debt written between two asks is in the second.
+void ServerTest::aListSentInPiecesIsSentWhole() {
+    ServerFixture f;
+    const ServerFixture::Account a = f.signUp();
+    Db &db = f.server().context()->db();
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+            "INSERT INTO debts (issue_to_track_id, direction, party_name, amount_cents, currency, issued_on, "
+            "created_at) SELECT ?, 'receivable', 'Cliente ' || i, 1000 + i, 'PEN', '2026-01-05', "
+            "'2026-01-05T10:00:00Z' FROM n",
+            {a.bookId});
+    const auto list = [&] { return f.call("GET", QStringLiteral("/api/debts"), {}, a.token, a.bookId); };
+    const ServerFixture::Answer written = list();
+    QCOMPARE(written.status, 200);
+    QVERIFY2(written.body.size() > 256 * 1024, qPrintable(QString::number(written.body.size())));
+    const QJsonArray items = written.json.value(QLatin1String("items")).toArray();
+    QCOMPARE(items.size(), 1500);
+    QCOMPARE(list().body, written.body);
+
+    const QJsonObject debt{{"direction", "payable"},   {"partyName", "Nilda"}, {"amount", 100},
+                           {"issuedAt", "2026-01-06"}, {"currency", "PEN"},    {"withCash", false}};
+    QCOMPARE(f.call("POST", QStringLiteral("/api/debts"), debt, a.token, a.bookId).status, 201);
+    const ServerFixture::Answer paid = list();
+    QCOMPARE(paid.json.value(QLatin1String("items")).toArray().size(), 1501);
+    const QJsonObject first = paid.json.value(QLatin1String("items")).toArray().first().toObject();
+    QCOMPARE(first.value(QLatin1String("partyName")).toString(), QStringLiteral("Nilda"));
+    QCOMPARE(paid.json.value(QLatin1String("totals")).toObject().value(QLatin1String("owedByUs")).toDouble(), 100.0);
+    QCOMPARE(list().body, paid.body);
 }
 
 QTEST_GUILESS_MAIN(ServerTest)

@@ -1,6 +1,7 @@
 #include "core/api_router.h"
 
 #include "core/db.h"
+#include "core/kept_answers.h"
 #include "core/security.h"
 #include "core/voice.h"
 
@@ -377,6 +378,43 @@ void ApiReply::jsonText(std::shared_ptr<const JsonText> text, int status) {
                                [text = std::move(text), bytes](size_t offset, size_t length, httplib::DataSink &sink) {
                                    return sink.write(bytes.data() + offset, length);
                                });
+}
+
+void ApiReply::jsonText(std::shared_ptr<const PiecedText> text, int status) {
+    if (auto whole = text->single()) {
+        jsonText(std::move(whole), status);
+        return;
+    }
+    m_raw.status = status;
+    m_raw.set_header("Cache-Control", "no-store");
+    if (text->isWhole()) {
+        // Kept in pieces: each offset asked for is found in its piece.
+        const size_t size = text->size();
+        m_raw.set_content_provider(size, "application/json; charset=utf-8",
+                                   [text = std::move(text), at = size_t(0),
+                                    start = size_t(0)](size_t offset, size_t length, httplib::DataSink &sink) mutable {
+                                       for (auto piece = text->piece(at); piece; piece = text->piece(++at)) {
+                                           if (offset < start + piece->size()) {
+                                               const size_t from = offset - start;
+                                               return sink.write(piece->view().data() + from,
+                                                                 std::min(length, piece->size() - from));
+                                           }
+                                           start += piece->size();
+                                       }
+                                       return false;
+                                   });
+        return;
+    }
+    m_raw.set_chunked_content_provider("application/json; charset=utf-8", [text = std::move(text), next = size_t(0)](
+                                                                              size_t, httplib::DataSink &sink) mutable {
+        const auto piece = text->piece(next++);
+        if (piece)
+            return sink.write(piece->view().data(), piece->size());
+        if (!text->isWhole())
+            return false;
+        sink.done();
+        return true;
+    });
 }
 
 void ApiReply::noContent(int status) {

@@ -32,6 +32,9 @@
 //   through isoInstant() (server_context.h), days as yyyy-MM-dd. Throw
 //   ApiError(status, code, message, detail) for errors (api_error.h); any other
 //   exception becomes a 500 "server_error". A handler that writes nothing answers 204.
+//   A book's long list: rp.jsonText(db.keptList(key, writer)) (db.h), after
+//   every check that could refuse the request: kept until written, and
+//   sent in pieces while it is written, so its writer holds no rq.
 // Bodies: rq.body() gives a JsonBody (400 "invalid_json" when not an object) with
 //   typed getters that answer 400 "invalid_field" (detail = the key) on a wrong type.
 //   Multipart: rq.file("photo"), rq.field("amount"); store files with
@@ -76,6 +79,7 @@ class DataSink;
 namespace standin {
 
 struct AreaSchema;
+class PiecedText;
 
 enum class Access { Public, Signed, Member, Admin, SuperAdmin };
 
@@ -231,6 +235,11 @@ public:
     // JSON text kept to be answered again (Db::keptAnswer): sent from where
     // it lies, not copied into the answer.
     void jsonText(std::shared_ptr<const JsonText> text, int status = 200);
+    // A list kept or being written (Db::keptList): whole, sent as the text
+    // above; else each piece as it is written, so the first records travel
+    // while the rest is written. A list that breaks off while written ends
+    // its answer broken, never as if it were whole.
+    void jsonText(std::shared_ptr<const PiecedText> text, int status = 200);
     void noContent(int status = 204);
     void error(int status, const QString &code, const QString &message = {}, const QString &detail = {});
     void bytes(const QByteArray &bytes, const QByteArray &contentType, int status = 200);

@@ -2,6 +2,7 @@
 
 #include "core/api_error.h"
 #include "core/json_text.h"
+#include "core/kept_answers.h"
 
 #include <sqlite3.h>
 
@@ -52,56 +53,12 @@ struct Db::Stmt {
     ~Stmt() { sqlite3_finalize(s); }
 };
 
-// The answers keptAnswer() gives again, each with the tables it was written
-// from, and the mark of other connections' commits they were written at.
-struct Db::KeptAnswers {
-    static constexpr size_t kMaxAnswers = 16;
-    // A book's 50,000 quotes are a hundred megabytes of text.
-    static constexpr size_t kMaxBytes = size_t(512) << 20;
-    struct Answer {
-        std::string key;
-        std::vector<std::string> tables;
-        SharedText text;
-        quint64 used = 0;
-    };
-    std::vector<Answer> answers;
-    qint64 version = -1;
-    quint64 uses = 0;
-    // Statements prepared that may write, counted.
-    quint64 writes = 0;
-    // The tables read by the answer being written, while one is.
-    std::vector<std::string> *reading = nullptr;
+Db::Db() : m_kept(std::make_unique<KeptAnswers>()), m_listWriter(std::make_unique<BackgroundJobs>()) {}
 
-    void read(const char *table) {
-        if (std::find(reading->begin(), reading->end(), table) == reading->end())
-            reading->emplace_back(table);
-    }
-    void written(const char *table) {
-        ++writes;
-        std::erase_if(answers, [table](const Answer &a) {
-            return std::find(a.tables.begin(), a.tables.end(), table) != a.tables.end();
-        });
-    }
-    void keep(Answer answer) {
-        const auto oldest = [this] {
-            return std::min_element(answers.begin(), answers.end(),
-                                    [](const Answer &a, const Answer &b) { return a.used < b.used; });
-        };
-        size_t bytes = answer.text->size();
-        for (const Answer &a : answers)
-            bytes += a.text->size();
-        while (!answers.empty() && (answers.size() >= kMaxAnswers || bytes > kMaxBytes)) {
-            const auto drop = oldest();
-            bytes -= drop->text->size();
-            answers.erase(drop);
-        }
-        answers.push_back(std::move(answer));
-    }
-};
-
-Db::Db() : m_kept(std::make_unique<KeptAnswers>()) {}
-
-Db::~Db() { close(); }
+Db::~Db() {
+    m_listWriter->stop();
+    close();
+}
 
 void Db::open(const QString &path) {
     std::lock_guard guard(m_mutex);
@@ -135,11 +92,7 @@ void Db::close() {
     *m_kept = KeptAnswers();
 }
 
-Db::SharedText Db::keptAnswer(const std::string &key, const std::function<JsonText()> &write) {
-    std::lock_guard guard(m_mutex);
-    // Inside a transaction the answer may show writes that are yet undone.
-    if (!m_db || !sqlite3_get_autocommit(m_db))
-        return std::make_shared<const JsonText>(write());
+std::shared_ptr<PiecedText> Db::findKept(const std::string &key) {
     KeptAnswers &kept = *m_kept;
     // Commits made by other connections to the same file name no table.
     const qint64 version = scalar("PRAGMA data_version", {}, -1);
@@ -147,29 +100,83 @@ Db::SharedText Db::keptAnswer(const std::string &key, const std::function<JsonTe
         kept.answers.clear();
         kept.version = version;
     }
-    ++kept.uses;
-    for (KeptAnswers::Answer &a : kept.answers)
-        if (a.key == key) {
-            a.used = kept.uses;
-            return a.text;
-        }
-    KeptAnswers::Answer made{key, {}, nullptr, kept.uses};
+    const KeptAnswers::Answer *found = kept.find(key);
+    return found ? found->text : nullptr;
+}
+
+bool Db::readOnly(std::vector<std::string> &tables, const std::function<void()> &write) {
+    KeptAnswers &kept = *m_kept;
     const quint64 writes = kept.writes;
-    {
-        std::vector<std::string> *const outer = std::exchange(kept.reading, &made.tables);
-        const auto restore = qScopeGuard([&] {
-            kept.reading = outer;
-            if (outer)
-                for (const std::string &table : made.tables)
-                    kept.read(table.c_str());
-        });
-        made.text = std::make_shared<const JsonText>(write());
-    }
+    std::vector<std::string> *const outer = std::exchange(kept.reading, &tables);
+    const auto restore = qScopeGuard([&] {
+        kept.reading = outer;
+        if (outer)
+            for (const std::string &table : tables)
+                kept.read(table.c_str());
+    });
+    write();
+    return kept.writes == writes;
+}
+
+Db::SharedText Db::keptAnswer(const std::string &key, const std::function<JsonText()> &write) {
+    std::lock_guard guard(m_mutex);
+    // Inside a transaction the answer may show writes that are yet undone.
+    if (!m_db || !sqlite3_get_autocommit(m_db))
+        return std::make_shared<const JsonText>(write());
+    // A list still being written (keptList) is not waited for here, under the lock it needs.
+    if (const auto found = findKept(key))
+        if (SharedText text = found->single())
+            return text;
+    KeptAnswers::Answer made{key, {}, nullptr, ++m_kept->uses};
     // write() only reads; should it have written after all, its answer is not kept.
-    SharedText text = made.text;
-    if (kept.writes == writes)
-        kept.keep(std::move(made));
+    const bool keep = readOnly(made.tables, [&] { made.text = PiecedText::whole(write()); });
+    SharedText text = made.text->single();
+    if (keep)
+        m_kept->keep(std::move(made));
     return text;
+}
+
+std::shared_ptr<const PiecedText> Db::keptList(const std::string &key, ListWriter write) {
+    std::lock_guard guard(m_mutex);
+    if (!m_db || !sqlite3_get_autocommit(m_db)) {
+        JsonText out;
+        write(*this, out);
+        return PiecedText::whole(std::move(out));
+    }
+    if (auto found = findKept(key))
+        return found;
+    // Listed at once, with no tables yet: a write before it is written
+    // leaves it listed, as it will be written after.
+    auto text = std::make_shared<PiecedText>();
+    m_kept->keep({key, {}, text, ++m_kept->uses});
+    m_listWriter->run([this, text, write = std::move(write)] { writeList(text, write); });
+    return text;
+}
+
+void Db::writeList(const std::shared_ptr<PiecedText> &text, const ListWriter &write) {
+    // The first piece small, for the list's first records to leave soon;
+    // then larger ones, fewer to hand over.
+    constexpr size_t kFirstPiece = size_t(32) << 10;
+    constexpr size_t kMostPiece = size_t(1) << 20;
+    std::lock_guard guard(m_mutex);
+    std::vector<std::string> tables;
+    bool keep = false;
+    try {
+        keep = readOnly(tables, [&] {
+            JsonText out(kFirstPiece);
+            out.writeInPieces(
+                [&text](JsonText &&piece) { text->add(std::make_shared<const JsonText>(std::move(piece))); }, kMostPiece);
+            write(*this, out);
+            out.endPieces();
+        });
+        text->end(true);
+    } catch (const std::exception &e) {
+        qWarning("a list broke off while written: %s", e.what());
+        text->end(false);
+    } catch (...) {
+        text->end(false);
+    }
+    m_kept->listWritten(text, std::move(tables), keep);
 }
 
 int Db::authorize(void *db, int action, const char *table, const char *, const char *, const char *) {

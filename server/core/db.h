@@ -23,6 +23,9 @@ struct sqlite3_stmt;
 namespace standin {
 
 class JsonText;
+class PiecedText;
+struct KeptAnswers;
+class BackgroundJobs;
 
 // The stand-in server's one SQLite connection. Every value reaches SQL as a
 // bound parameter (QVariant: invalid = NULL, integers and bools = INTEGER,
@@ -160,6 +163,16 @@ public:
     // never inside a transaction (the answer is then written, not kept).
     using SharedText = std::shared_ptr<const JsonText>;
     SharedText keptAnswer(const std::string &key, const std::function<JsonText()> &write);
+    // The same for a list long enough that its first records should leave
+    // before the rest is written. Unless it is kept, write() runs after this
+    // returns, under lock(), on a thread of the connection's own, into a text
+    // that is sent in pieces as it is written (PiecedText): it holds by value
+    // everything it needs, never the request, and whatever could refuse the
+    // request is checked before this is called. A second ask of the same
+    // list while it is written is sent from the same pieces. Inside a
+    // transaction the list is written at once and not kept.
+    using ListWriter = std::function<void(Db &, JsonText &)>;
+    std::shared_ptr<const PiecedText> keptList(const std::string &key, ListWriter write);
 
 private:
     void begin();
@@ -176,8 +189,16 @@ private:
     sqlite3 *m_db = nullptr;
     std::recursive_mutex m_mutex;
     int m_depth = 0;
-    struct KeptAnswers;
+    // The kept answer under key, or none; after another connection's
+    // commit, none is kept.
+    std::shared_ptr<PiecedText> findKept(const std::string &key);
+    // Runs write() noting in tables what it reads; false when it wrote.
+    bool readOnly(std::vector<std::string> &tables, const std::function<void()> &write);
+    void writeList(const std::shared_ptr<PiecedText> &text, const ListWriter &write);
+
     std::unique_ptr<KeptAnswers> m_kept;
+    // Last, so that it goes first: the lists it still writes need the connection.
+    std::unique_ptr<BackgroundJobs> m_listWriter;
 };
 
 // A column a table gained after it was first made: a database made before

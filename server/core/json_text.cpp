@@ -162,7 +162,34 @@ void JsonText::reserve(size_t bytes) {
     m_capacity = bytes;
 }
 
-void JsonText::grow(size_t n) { reserve(std::max(m_used + n, m_capacity * 2 + 256)); }
+void JsonText::grow(size_t n) {
+    if (!m_takePiece || m_used == 0) {
+        reserve(std::max(m_used + n, m_capacity * 2 + 256));
+        return;
+    }
+    const size_t next = std::min(m_capacity * 2, m_mostPiece);
+    handOverPiece();
+    reserve(std::max(n, next));
+}
+
+void JsonText::writeInPieces(std::function<void(JsonText &&piece)> take, size_t most) {
+    m_takePiece = std::move(take);
+    m_mostPiece = most;
+}
+
+void JsonText::endPieces() {
+    if (m_takePiece && m_used > 0)
+        handOverPiece();
+    m_takePiece = nullptr;
+}
+
+void JsonText::handOverPiece() {
+    JsonText piece;
+    piece.m_out = std::move(m_out);
+    piece.m_capacity = std::exchange(m_capacity, 0);
+    piece.m_used = std::exchange(m_used, 0);
+    m_takePiece(std::move(piece));
+}
 
 JsonText &JsonText::operator=(JsonText &&other) noexcept {
     m_out = std::move(other.m_out);
@@ -172,6 +199,8 @@ JsonText &JsonText::operator=(JsonText &&other) noexcept {
     other.m_levels.clear();
     m_afterKey = std::exchange(other.m_afterKey, false);
     m_moneyForObjects = std::exchange(other.m_moneyForObjects, false);
+    m_takePiece = std::exchange(other.m_takePiece, nullptr);
+    m_mostPiece = std::exchange(other.m_mostPiece, 0);
     return *this;
 }
 

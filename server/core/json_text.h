@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,14 @@ public:
     void raw(std::string_view json);
 
     void reserve(size_t bytes);
+    // From now on the text leaves in pieces as it is written: whenever its
+    // room is full, the text so far goes to take() as a JsonText of its own
+    // and the writing goes on in new room, twice the last up to `most`
+    // bytes, so a long answer is sent while the rest is written. A piece may
+    // end inside a value. endPieces() hands over the rest.
+    void writeInPieces(std::function<void(JsonText &&piece)> take, size_t most);
+    void endPieces();
+    // The bytes of the text not yet handed over as a piece.
     size_t size() const { return m_used; }
     // The text written so far; valid until the next write.
     std::string_view view() const { return {m_out.get(), m_used}; }
@@ -77,6 +86,7 @@ private:
         return m_out.get() + m_used;
     }
     void grow(size_t n);
+    void handOverPiece();
     void put(char c) {
         *room(1) = c;
         ++m_used;
@@ -108,6 +118,8 @@ private:
     std::vector<Level> m_levels;
     bool m_afterKey = false;
     bool m_moneyForObjects = false;
+    std::function<void(JsonText &&)> m_takePiece;
+    size_t m_mostPiece = 0;
 };
 
 // An amount of integer cents for a QJsonObject answer: ApiReply::json (and

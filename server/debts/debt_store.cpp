@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace standin {
 
@@ -344,6 +345,26 @@ std::vector<StoredDebt> debtsOf(Db &db, qint64 bookId, std::optional<qint64> par
     if (partyId)
         return loadDebts(db, "d.issue_to_track_id = ? AND d.party_id = ?", {bookId, *partyId});
     return loadDebts(db, "d.issue_to_track_id = ?", {bookId});
+}
+
+void eachDebtBatch(Db &db, qint64 bookId, const std::function<void(const std::vector<StoredDebt> &)> &batch) {
+    constexpr qint64 kBatch = 500;
+    const auto lock = db.lock();
+    std::optional<qint64> below;
+    for (;;) {
+        // The batch's ids by the book's index; the debts, parts and movements
+        // of that span of ids, each query as one of the whole list's.
+        std::vector<qint64> ids;
+        db.each("SELECT id FROM debts WHERE issue_to_track_id = ? AND id < ? ORDER BY id DESC LIMIT ?",
+                {bookId, below.value_or(std::numeric_limits<qint64>::max()), kBatch},
+                [&](const DbCursor &r) { ids.push_back(r.integer(0)); });
+        if (ids.empty())
+            return;
+        batch(loadDebts(db, "d.issue_to_track_id = ? AND d.id BETWEEN ? AND ?", {bookId, ids.back(), ids.front()}));
+        if (qint64(ids.size()) < kBatch)
+            return;
+        below = ids.back();
+    }
 }
 
 void writeDebt(JsonText &out, const StoredDebt &d, const QDate &today) {

@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -131,6 +132,9 @@ std::optional<StoredDebt> findDebt(Db &db, qint64 bookId, qint64 id);
 StoredDebt debtOf(Db &db, qint64 bookId, qint64 id);
 // Every debt of the book, newest first; with a party, only that party's.
 std::vector<StoredDebt> debtsOf(Db &db, qint64 bookId, std::optional<qint64> partyId = std::nullopt);
+// The book's debts as debtsOf() gives them, handed over a few hundred at a
+// time: a long list's first debts are written before the rest are read.
+void eachDebtBatch(Db &db, qint64 bookId, const std::function<void(const std::vector<StoredDebt> &)> &batch);
 
 // Writes the `Debt` record the app reads; figures are figuresOf(debt, today).
 void writeDebt(JsonText &out, const StoredDebt &debt, const QDate &today, const DebtFigures &figures);

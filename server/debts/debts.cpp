@@ -42,32 +42,33 @@ qint64 outstandingOf(const ApiRequest &rq, const StoredDebt &debt) {
 void listDebts(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     Db &db = ctx.db();
-    // The book's day and its debts of one moment; the answer is kept while
-    // neither the debts nor the book's day change.
+    // The book's day as asked; the answer is kept while neither the debts
+    // nor the book's day change.
     const auto lock = db.lock();
     const BookFacts book = bookFacts(db, rq.bookId());
     const QDate today = ctx.now().toTimeZone(book.zone).date();
     const std::string key =
         QStringLiteral("debts %1 %2 %3").arg(book.id).arg(today.toString(Qt::ISODate), book.currency).toStdString();
-    rp.jsonText(db.keptAnswer(key, [&] {
-        const std::vector<StoredDebt> debts = debtsOf(db, book.id);
-        JsonText out(debts.size() * 640 + 128);
+    // Written a batch of debts at a time, the first ones leaving while the
+    // rest are read.
+    rp.jsonText(db.keptList(key, [bookId = book.id, currency = book.currency, today](Db &db, JsonText &out) {
         hooks::OwedCents totals;
         out.beginObject();
         out.key("items").beginArray();
-        // Each debt worked out once, for its record and the totals.
-        for (const StoredDebt &d : debts) {
-            const DebtFigures figures = figuresOf(d, today);
-            writeDebt(out, d, today, figures);
-            addOwed(totals, d, figures, book.currency);
-        }
+        eachDebtBatch(db, bookId, [&](const std::vector<StoredDebt> &debts) {
+            // Each debt worked out once, for its record and the totals.
+            for (const StoredDebt &d : debts) {
+                const DebtFigures figures = figuresOf(d, today);
+                writeDebt(out, d, today, figures);
+                addOwed(totals, d, figures, currency);
+            }
+        });
         out.endArray();
         out.key("totals").beginObject();
         out.key("owedByUs").cents(totals.byUs);
         out.key("owedToUs").cents(totals.toUs);
         out.endObject();
         out.endObject();
-        return out;
     }));
 }
 

@@ -184,18 +184,16 @@ void listOrders(ApiRequest &rq, ApiReply &rp) {
     const qint64 book = rq.bookId();
     const bool archived = rq.query("archived") == QLatin1String("1");
     const QString status = rq.query("status").trimmed();
-    // The counts and the list of one moment, kept while nothing they read is written.
-    const auto lock = db.lock();
+    // The counts and the list of one moment, kept while nothing they read is
+    // written; the first orders leave while the rest are written.
     const std::string key = QStringLiteral("orders %1 %2 %3").arg(book).arg(archived).arg(status).toStdString();
-    rp.jsonText(db.keptAnswer(key, [&] {
-        JsonText out;
+    rp.jsonText(db.keptList(key, [book, archived, status](Db &db, JsonText &out) {
         out.beginObject();
         out.key("archived").integer(archivedOrderCount(db, book));
         out.key("items");
         writeOrders(out, db, book, ShopOrderFilter{std::nullopt, archived, status}, true);
         out.key("pending").integer(pendingOrderCount(db, book));
         out.endObject();
-        return out;
     }));
 }
 

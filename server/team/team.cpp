@@ -79,18 +79,16 @@ bool mayCorrectInvitation(Db &db, const DbRow &target, qint64 callerId) {
 }
 
 // Kept while nothing it reads is written (a sign-in marks its account, so
-// it counts).
+// it counts); its first members leave while the rest are written.
 void listMembers(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
-    const auto lock = db.lock();
-    rp.jsonText(db.keptAnswer(QStringLiteral("members %1").arg(rq.bookId()).toStdString(), [&] {
-        JsonText out(size_t(64) << 10);
+    const qint64 book = rq.bookId();
+    rp.jsonText(db.keptList(QStringLiteral("members %1").arg(book).toStdString(), [book](Db &db, JsonText &out) {
         out.beginObject();
         out.key("items").beginArray();
-        eachMember(db, rq.bookId(), std::nullopt, [&](const DbCursor &r) { writeMember(out, r); });
+        eachMember(db, book, std::nullopt, [&](const DbCursor &r) { writeMember(out, r); });
         out.endArray();
         out.endObject();
-        return out;
     }));
 }
 

@@ -55,21 +55,19 @@ std::vector<EventTicket> deskTickets(Db &db, const Voice &say, qint64 eventId, c
 }
 
 // Kept while nothing it reads is written. By purchase, as the app lists
-// them: its first records make the list's first rows while the rest travels.
+// them: its first records make the list's first rows while the rest are
+// written.
 void listTickets(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
     const qint64 eventId = rq.idParam(1);
     const auto lock = db.lock();
     eventOf(db, rq.bookId(), eventId);
-    rp.jsonText(db.keptAnswer(QStringLiteral("tickets %1 %2").arg(rq.bookId()).arg(eventId).toStdString(), [&] {
-        JsonText out;
+    const std::string key = QStringLiteral("tickets %1 %2").arg(rq.bookId()).arg(eventId).toStdString();
+    rp.jsonText(db.keptList(key, [eventId](Db &db, JsonText &out) {
         out.beginObject();
-        out.key("items").beginArray();
-        for (const QJsonObject &t : ticketsOfEvent(db, eventId))
-            out.value(t);
-        out.endArray();
+        out.key("items");
+        writeEventTickets(out, db, eventId);
         out.endObject();
-        return out;
     }));
 }
 

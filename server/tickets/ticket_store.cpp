@@ -6,6 +6,7 @@
 #include "core/api_router.h"
 #include "core/book_facts.h"
 #include "core/db.h"
+#include "core/json_text.h"
 #include "core/linked_entries.h"
 #include "core/payment_methods.h"
 #include "core/security.h"
@@ -14,6 +15,7 @@
 #include <QDate>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace standin::tickets {
 
@@ -587,7 +589,7 @@ std::string ticketOrderClause(TicketOrder order) {
 
 } // namespace
 
-std::vector<QJsonObject> ticketsWhere(Db &db, const std::string &where, const QVariantList &params, TicketOrder order) {
+void writeTicketsWhere(JsonText &out, Db &db, const std::string &where, const QVariantList &params, TicketOrder order) {
     const auto lock = db.lock();
     // Extras first, by ticket, so the tickets are written in one pass.
     QHash<qint64, QJsonArray> extras;
@@ -600,10 +602,8 @@ std::vector<QJsonObject> ticketsWhere(Db &db, const std::string &where, const QV
                                                         {QStringLiteral("qty"), c.integer(3)},
                                                         {QStringLiteral("price"), centsJson(c.integer(4))}});
             });
-    auto textAt = [](const DbCursor &c, int column) {
-        return c.isNull(column) ? QJsonValue(QJsonValue::Null) : QJsonValue(c.text(column));
-    };
-    std::vector<QJsonObject> out;
+    // Straight from the rows into the text, keys in QJsonObject's order.
+    out.beginArray();
     db.each("SELECT t.id, t.event_id, t.number, t.code, t.status, t.price_cents, t.paid_cents, t.product_id, p.name, "
             "t.what, t.holder_name, t.holder_phone, t.seller_name, t.seller_pays_to, t.sale_id, t.sold_by, t.sold_at, "
             "t.redeemed_at FROM tickets t JOIN ticket_products p ON p.id = t.product_id WHERE " +
@@ -611,30 +611,58 @@ std::vector<QJsonObject> ticketsWhere(Db &db, const std::string &where, const QV
             params, [&](const DbCursor &c) {
                 const qint64 id = c.integer(0);
                 const QString code = c.text(3);
-                out.push_back(QJsonObject{
-                    {QStringLiteral("id"), id},
-                    {QStringLiteral("number"), c.integer(2)},
-                    {QStringLiteral("code"), code},
-                    {QStringLiteral("status"), c.text(4)},
-                    {QStringLiteral("price"), centsJson(c.integer(5))},
-                    // Always written: the app reads a missing figure as paid in full.
-                    {QStringLiteral("paid"), centsJson(c.integer(6))},
-                    {QStringLiteral("productId"), c.integer(7)},
-                    {QStringLiteral("productName"), c.text(8)},
-                    {QStringLiteral("what"), textAt(c, 9)},
-                    {QStringLiteral("holderName"), textAt(c, 10)},
-                    {QStringLiteral("holderPhone"), textAt(c, 11)},
-                    {QStringLiteral("sellerName"), textAt(c, 12)},
-                    {QStringLiteral("sellerPaysTo"), textAt(c, 13)},
-                    {QStringLiteral("saleId"), c.isNull(14) ? QJsonValue(QJsonValue::Null) : QJsonValue(c.integer(14))},
-                    {QStringLiteral("soldBy"), textAt(c, 15)},
-                    {QStringLiteral("soldAt"), textAt(c, 16)},
-                    {QStringLiteral("redeemedAt"), textAt(c, 17)},
-                    {QStringLiteral("extras"), extras.value(id)},
-                    {QStringLiteral("imageUrl"), pictureLink(code)},
-                    {QStringLiteral("qrUrl"), qrLink(c.integer(1), id)},
-                });
+                out.beginObject();
+                out.key("code").string(code);
+                out.key("extras");
+                if (const auto found = extras.constFind(id); found != extras.cend()) {
+                    out.value(*found);
+                } else {
+                    out.beginArray();
+                    out.endArray();
+                }
+                out.key("holderName");
+                writeTextOrNull(out, c, 10);
+                out.key("holderPhone");
+                writeTextOrNull(out, c, 11);
+                out.key("id").integer(id);
+                out.key("imageUrl").string(pictureLink(code));
+                out.key("number").integer(c.integer(2));
+                // Always written: the app reads a missing figure as paid in full.
+                out.key("paid").cents(c.integer(6));
+                out.key("price").cents(c.integer(5));
+                out.key("productId").integer(c.integer(7));
+                out.key("productName").utf8(c.utf8(8));
+                out.key("qrUrl").string(qrLink(c.integer(1), id));
+                out.key("redeemedAt");
+                writeTextOrNull(out, c, 17);
+                out.key("saleId");
+                c.isNull(14) ? out.null() : out.integer(c.integer(14));
+                out.key("sellerName");
+                writeTextOrNull(out, c, 12);
+                out.key("sellerPaysTo");
+                writeTextOrNull(out, c, 13);
+                out.key("soldAt");
+                writeTextOrNull(out, c, 16);
+                out.key("soldBy");
+                writeTextOrNull(out, c, 15);
+                out.key("status").utf8(c.utf8(4));
+                out.key("what");
+                writeTextOrNull(out, c, 9);
+                out.endObject();
             });
+    out.endArray();
+}
+
+std::vector<QJsonObject> ticketsWhere(Db &db, const std::string &where, const QVariantList &params, TicketOrder order) {
+    JsonText text;
+    text.keepMoneyForObjects();
+    writeTicketsWhere(text, db, where, params, order);
+    const std::string_view json = text.view();
+    const QJsonArray list = QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), qsizetype(json.size()))).array();
+    std::vector<QJsonObject> out;
+    out.reserve(size_t(list.size()));
+    for (const QJsonValue &t : list)
+        out.push_back(t.toObject());
     return out;
 }
 
@@ -664,8 +692,8 @@ QJsonObject ticketsAnswer(Db &db, const std::vector<qint64> &ids) {
     return QJsonObject{{QStringLiteral("tickets"), list}};
 }
 
-std::vector<QJsonObject> ticketsOfEvent(Db &db, qint64 eventId) {
-    return ticketsWhere(db, "t.event_id = ?", {eventId}, TicketOrder::ByPurchase);
+void writeEventTickets(JsonText &out, Db &db, qint64 eventId) {
+    writeTicketsWhere(out, db, "t.event_id = ?", {eventId}, TicketOrder::ByPurchase);
 }
 
 void deleteUnsoldProduct(Db &db, qint64 eventId, qint64 productId) {

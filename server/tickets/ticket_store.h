@@ -20,6 +20,7 @@ namespace standin {
 class ApiRequest;
 class Db;
 class DbRow;
+class JsonText;
 struct AreaSchema;
 class JsonBody;
 class ServerContext;
@@ -148,11 +149,14 @@ std::vector<qint64> printSheet(ServerContext &ctx, qint64 bookId, qint64 eventId
 // each product's newest purchase first and its tickets highest number first.
 enum class TicketOrder { ByNumber, ByPurchase };
 // The ticket records that pass `where` (SQL on the tickets as "t", its
-// values bound), in that order, read in two queries however many there are.
+// values bound), in that order, read in two queries however many there are:
+// written as a JSON array, or as objects to answer later.
+void writeTicketsWhere(JsonText &out, Db &db, const std::string &where, const QVariantList &params,
+                       TicketOrder order = TicketOrder::ByNumber);
 std::vector<QJsonObject> ticketsWhere(Db &db, const std::string &where, const QVariantList &params,
                                       TicketOrder order = TicketOrder::ByNumber);
-// The event's ticket records, by purchase.
-std::vector<QJsonObject> ticketsOfEvent(Db &db, qint64 eventId);
+// The event's ticket records, by purchase, as a JSON array.
+void writeEventTickets(JsonText &out, Db &db, qint64 eventId);
 // 404 "not_found" when there is no such ticket.
 QJsonObject ticketJson(Db &db, qint64 ticketId);
 // {"tickets": [...]}, in the order of the ids given.
