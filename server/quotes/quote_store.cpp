@@ -645,11 +645,11 @@ void eachQuoteChildRow(Db &db, QuoteChild child, const QuotePick &pick, const st
 
 std::optional<QuotePick::Place> placeOfQuote(Db &db, const QuotePick &pick, qint64 n) {
     auto [where, params] = pickWhere(pick);
-    const QByteArray sql =
-        QStringLiteral("SELECT q.occurred_on, q.id FROM quotes q WHERE %1 ORDER BY q.occurred_on DESC, q.id DESC "
-                       "LIMIT 1 OFFSET ?")
-            .arg(where)
-            .toUtf8();
+    const QByteArray sql = QStringLiteral(
+                               "SELECT q.occurred_on, q.id FROM quotes q WHERE %1 ORDER BY q.occurred_on DESC, q.id DESC "
+                               "LIMIT 1 OFFSET ?")
+                               .arg(where)
+                               .toUtf8();
     params << n;
     const auto row = db.queryOne(std::string_view(sql.constData(), size_t(sql.size())), params);
     if (!row)
