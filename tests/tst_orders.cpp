@@ -23,10 +23,12 @@
 #include "screens/routes/home_routes.h"
 #include "screens/sales/sale_screen.h"
 #include "ui/app_frame.h"
+#include "ui/elided_text.h"
 #include "ui/image_cache.h"
 #include "ui/kit/button.h"
 #include "ui/navigator.h"
 #include "ui/photo_zoom_view.h"
+#include "ui/search_sort_bar.h"
 #include "ui/toast.h"
 
 #include <httplib.h>
@@ -34,6 +36,8 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -113,6 +117,27 @@ struct Host : ScreenHost<OrdersScreen> {
     }
     QString snack() const { return snackText(window.frame()); }
     void back() { screen->goBack(); }
+    // The cards on view as the eye reads them, row by row, and each one's
+    // customer and status as drawn.
+    QList<OrderCard *> onView() const {
+        QList<OrderCard *> cards;
+        for (OrderCard *c : screen->findChildren<OrderCard *>())
+            if (c->isVisible())
+                cards << c;
+        const auto place = [this](const OrderCard *c) {
+            const QPoint p = c->mapTo(screen, QPoint(0, 0));
+            return std::pair(p.y(), p.x());
+        };
+        std::sort(cards.begin(), cards.end(), [&](auto *a, auto *b) { return place(a) < place(b); });
+        return cards;
+    }
+    QStringList drawn() const {
+        QStringList out;
+        for (OrderCard *c : onView())
+            out << c->findChild<ElidedText *>(QStringLiteral("orderCustomer"))->text() + u'|' +
+                       c->findChild<QLabel *>(QStringLiteral("orderStatusWord"))->text();
+        return out;
+    }
 };
 
 } // namespace
@@ -393,6 +418,68 @@ private slots:
         script.stop();
         pickDelivered();
         QCOMPARE(host.snack(), QStringLiteral("No internet connection. Check your connection and try again."));
+    }
+
+    // A search narrows the cards to those it finds and widens back to the
+    // same cards, in the list's order, each drawing its own order; an order
+    // answered and another language make its cards again with what changed.
+    void searchNarrowsAndWidensBack() {
+        ScriptServer script;
+        std::string items;
+        for (int id = 1; id <= 24; ++id)
+            items += (id > 1 ? "," : "") + QStringLiteral(R"({"id":%1,"status":"pending","customerName":"%2 %1",)"
+                                                          R"("total":%1,"createdAt":"2026-03-05T10:%3:00Z",)"
+                                                          R"("items":[{"name":"Agua","quantity":1,"lineTotal":%1}]})")
+                                               .arg(id)
+                                               .arg(id % 3 == 0 ? "Luis" : "Ana")
+                                               .arg(id, 2, 10, QLatin1Char('0'))
+                                               .toStdString();
+        script.on("GET", "/api/orders",
+                  ScriptServer::reply(200, R"({"archived":0,"pending":24,"items":[)" + items + "]}"));
+        const std::string confirmed = R"({"id":24,"status":"confirmed","customerName":"Luis 24","total":24,"saleId":9,)"
+                                      R"("createdAt":"2026-03-05T10:24:00Z",)"
+                                      R"("items":[{"name":"Agua","quantity":1,"lineTotal":24}]})";
+        script.on("POST", "/api/orders/24/confirm", ScriptServer::reply(200, confirmed));
+        QVERIFY(script.start());
+        const QString before = config::backendBaseUrl();
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        auto restore = qScopeGuard([before] {
+            config::setBackendBaseUrlForTests(before);
+            LocaleController::instance().setCode(QStringLiteral("en"));
+        });
+        Host host;
+        const auto names = [](std::initializer_list<int> ids) {
+            QStringList out;
+            for (const int id : ids)
+                out << QStringLiteral("%1 %2|To review").arg(id % 3 == 0 ? "Luis" : "Ana").arg(id);
+            return out;
+        };
+        const QStringList all = names({24, 23, 22, 21, 20, 19, 18, 17, 16, 15});
+        QCOMPARE(host.drawn(), all);
+        const QList<OrderCard *> first = host.onView();
+
+        QLineEdit *search = host.screen->searchBar()->edit();
+        QTest::keyClicks(search, QStringLiteral("luis"));
+        settle();
+        QCOMPARE(host.drawn(), names({24, 21, 18, 15, 12, 9, 6, 3}));
+        QTest::keyClick(search, Qt::Key_Backspace);
+        QTest::keyClicks(search, QStringLiteral("s 1"));
+        settle();
+        QCOMPARE(host.drawn(), names({18, 15, 12}));
+        while (!search->text().isEmpty())
+            QTest::keyClick(search, Qt::Key_Backspace);
+        settle();
+        QCOMPARE(host.drawn(), all);
+        QCOMPARE(host.onView(), first);
+
+        host.answer(24, "orderConfirm");
+        QCOMPARE(host.drawn().value(0), QStringLiteral("Luis 24|Confirmed"));
+        QCOMPARE(host.drawn().mid(1), all.mid(1));
+
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        settle();
+        QCOMPARE(host.drawn().mid(0, 2),
+                 QStringList({QStringLiteral("Luis 24|Confirmado"), QStringLiteral("Ana 23|Por revisar")}));
     }
 
     // The Filed chip chosen and left again before the first load answers: the

@@ -57,6 +57,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -835,7 +836,7 @@ private slots:
         grid->setFill(CardGrid::Fill::Columns);
         QTRY_COMPARE(at(cards[2]).x(), at(cards[0]).x());
         QCOMPARE(at(cards[3]).x(), at(cards[1]).x());
-        QVERIFY(at(cards[3]).y() < at(cards[2]).y()); // no gap left beside the tall card
+        QTRY_VERIFY(at(cards[3]).y() < at(cards[2]).y()); // no gap left beside the tall card
 
         page.resize(500, 600);
         QTRY_COMPARE(grid->columns(), 1);
@@ -934,6 +935,50 @@ private slots:
         fill();
         QVERIFY(made.isEmpty());
         QVERIFY(grid->cards().isEmpty());
+    }
+
+    // Keyed cards are made once: the same keys bring back the same cards
+    // without a card made, a shifted list makes only its new keys, a key
+    // met twice gives each place its own card, and forgotten keys make all
+    // again; cards off the list are hidden.
+    void cardGridKeepsKeyedCards() {
+        ListPageBody body(QStringLiteral("sample"), QStringLiteral("inventory_2"));
+        body.resize(400, 300);
+        auto *grid = new CardGrid(body.content());
+        body.contentLayout()->addWidget(grid);
+        AutoPaging paging([] { return 30; }, &body);
+        body.showContent();
+        body.show();
+        QList<int> made;
+        const auto fill = [&](std::function<qint64(int)> key) {
+            made.clear();
+            grid->setPagedCards(
+                true, paging,
+                [&](int i) {
+                    made.append(i);
+                    auto *card = new QWidget(grid);
+                    card->setFixedHeight(40);
+                    return card;
+                },
+                QStringLiteral("sampleFooter"), false, key);
+            return grid->cards();
+        };
+        const QList<QWidget *> first = fill([](int i) { return i; });
+        QCOMPARE(made.size(), 10);
+        QCOMPARE(fill([](int i) { return i; }), first);
+        QVERIFY(made.isEmpty());
+        const QList<QWidget *> shifted = fill([](int i) { return i + 5; });
+        QCOMPARE(made, QList<int>({5, 6, 7, 8, 9}));
+        QCOMPARE(shifted.mid(0, 5), first.mid(5));
+        QVERIFY(first.at(0)->isHidden());
+        QCOMPARE(fill([](int i) { return i; }), first);
+        QVERIFY(made.isEmpty());
+        const QList<QWidget *> twice = fill([](int) { return 7; });
+        QCOMPARE(made, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        QCOMPARE(QSet<QWidget *>(twice.cbegin(), twice.cend()).size(), 10);
+        grid->forgetCards();
+        fill([](int i) { return i; });
+        QCOMPARE(made.size(), 10);
     }
 
     // A list page makes only the cards its paging shows, hands Retry a loud

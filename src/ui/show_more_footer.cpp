@@ -7,7 +7,8 @@
 
 #include <QVBoxLayout>
 
-ShowMoreFooter::ShowMoreFooter(int shown, int total, QWidget *parent) : QWidget(parent) {
+ShowMoreFooter::ShowMoreFooter(int shown, int total, QWidget *parent)
+    : QWidget(parent), m_shown(shown), m_total(total) {
     setObjectName(QStringLiteral("showMoreFooter"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 18, 0, 18);
@@ -30,10 +31,21 @@ ShowMoreFooter::ShowMoreFooter(int shown, int total, QWidget *parent) : QWidget(
     m_count->setObjectName(QStringLiteral("showMoreCount"));
     column->addWidget(m_count, 0, Qt::AlignHCenter);
     m_count->setVisible(total >= 0);
-    onLanguageChange(this, [this, shown, total] {
-        m_title->setText(tr2(QStringLiteral("Cargando más…"), QStringLiteral("Loading more…")));
-        m_count->setText(total < 0 ? QString() : countText(shown, total));
-    });
+    onLanguageChange(this, [this] { retranslate(); });
+}
+
+void ShowMoreFooter::setCount(int shown, int total) {
+    if (shown == m_shown && total == m_total)
+        return;
+    m_shown = shown;
+    m_total = total;
+    m_count->setVisible(total >= 0);
+    retranslate();
+}
+
+void ShowMoreFooter::retranslate() {
+    m_title->setText(tr2(QStringLiteral("Cargando más…"), QStringLiteral("Loading more…")));
+    m_count->setText(m_total < 0 ? QString() : countText(m_shown, m_total));
 }
 
 QString ShowMoreFooter::countText(int shown, int total) {

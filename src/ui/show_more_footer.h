@@ -15,7 +15,14 @@ public:
     // "10 of 11" ("10 de 11" in Spanish), plain integers without grouping.
     static QString countText(int shown, int total);
 
+    // The same footer under a list that narrowed or grew.
+    void setCount(int shown, int total);
+
 private:
+    void retranslate();
+
     TextLabel *m_title;
     TextLabel *m_count;
+    int m_shown;
+    int m_total;
 };

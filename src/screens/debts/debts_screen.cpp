@@ -211,6 +211,11 @@ void DebtsScreen::searchEdited(const QString &text) {
 }
 
 void DebtsScreen::render() {
+    const QDate today = DebtLook::bookNow(m_session.timeZone()).date();
+    if (today != m_cardsDay) {
+        m_cardsDay = today;
+        forgetCards();
+    }
     renderTotals();
     renderEmpty();
     setMoreToCome(m_first.has_value());
@@ -274,6 +279,7 @@ void DebtsScreen::load(bool quiet) {
         if (r.ok()) {
             self->m_debts = r.value().items;
             self->m_order.reset();
+            self->forgetCards();
             self->m_searchTexts.forget();
             self->m_owedToUs = r.value().owedToUs;
             self->m_owedByUs = r.value().owedByUs;

@@ -6,6 +6,7 @@
 #include "ui/kit/list_page.h"
 #include "ui/search_texts.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -64,6 +65,9 @@ signals:
 protected:
     int cardCount() const override { return int(m_first ? m_first->size() : order().size()); }
     QWidget *cardAt(int index) override;
+    // A card is its debt's place in the loaded list (none for the first
+    // debts), until the list or the book's day changes.
+    qint64 cardKey(int index) const override { return m_first ? -1 : order().at(index); }
     void reload(bool quiet) override { load(quiet); }
     void render() override;
     void searchEdited(const QString &text) override;
@@ -96,6 +100,7 @@ private:
     std::optional<QList<Debt>> m_first;
     Cents m_owedToUs;
     Cents m_owedByUs;
+    QDate m_cardsDay; // the book's day the cards kept say late or due by
     DebtSort m_sort = DebtSort::Recent;
     QString m_direction; // empty: all
     bool m_loading = true;

@@ -183,6 +183,7 @@ void OrdersScreen::load(bool quiet) {
     // One slot: a newer load replaces the one still running, so the list
     // shown is always the one of the chip chosen last.
     m_first.reset();
+    forgetCards();
     QPointer<OrdersScreen> self(this);
     const auto first = [self](const QList<CustomerOrder> &orders) {
         if (self)
@@ -194,6 +195,7 @@ void OrdersScreen::load(bool quiet) {
                                                 return;
                                             self->m_first.reset();
                                             self->m_searchTexts.forget();
+                                            self->forgetCards();
                                             if (r.ok()) {
                                                 self->m_orders = r.value().items;
                                                 self->m_archivedCount = r.value().archived;
@@ -222,6 +224,7 @@ void OrdersScreen::showFirst(const QList<CustomerOrder> &first) {
             return; // not the order this relies on
     m_first = first;
     m_searchTexts.forget();
+    forgetCards();
     render();
     startOver();
     emit cardsShown();
@@ -251,6 +254,8 @@ void OrdersScreen::setFilter(OrderFilter filter) {
 void OrdersScreen::setSort(OrderSort sort) {
     m_sort = sort;
     // Another order needs the whole list.
+    if (m_first)
+        forgetCards();
     m_first.reset();
     m_searchTexts.forget();
     render();
@@ -309,6 +314,12 @@ void OrdersScreen::renderEmpty() {
                                                             QStringLiteral("Nothing waiting to go out.")));
 }
 
+void OrdersScreen::setBusy(std::optional<qint64> id) {
+    m_busyId = id;
+    // Every card's buttons follow the busy order.
+    forgetCards();
+}
+
 QWidget *OrdersScreen::cardAt(int index) {
     const CustomerOrder order = listed().at(m_order.at(index));
     const OrderCard::Busy busy = !m_busyId                ? OrderCard::Busy::None
@@ -337,6 +348,7 @@ void OrdersScreen::replaceOrder(const CustomerOrder &order) {
     for (CustomerOrder &o : *m_orders)
         if (o.id == order.id)
             o = order;
+    forgetCards();
     render();
 }
 

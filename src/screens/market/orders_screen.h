@@ -82,6 +82,8 @@ signals:
 protected:
     int cardCount() const override { return int(m_order.size()); }
     QWidget *cardAt(int index) override;
+    // A card is its order's place in listed(), until that list or the busy order changes.
+    qint64 cardKey(int index) const override { return m_order.at(index); }
     void reload(bool quiet) override { load(quiet); }
     void render() override;
 
@@ -95,6 +97,7 @@ private:
                                     const QString &query, OrderSort sort);
     // The list the cards are of: the first orders while the rest is read, else the whole.
     const QList<CustomerOrder> &listed() const;
+    void setBusy(std::optional<qint64> id);
     void renderChips();
     void renderEmpty();
     QString bookCurrency() const;

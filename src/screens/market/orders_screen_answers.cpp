@@ -94,13 +94,13 @@ void OrdersScreen::reopen(const CustomerOrder &order) {
 
 // Confirm, turn down and reopen: the refusal's own words in the snack bar.
 void OrdersScreen::answer(const CustomerOrder &order, Answer call, const QString &done) {
-    m_busyId = order.id;
+    setBusy(order.id);
     render();
     QPointer<OrdersScreen> self(this);
     m_action = call(m_api, order.id, this, [self, done](Result<CustomerOrder> r) {
         if (!self)
             return;
-        self->m_busyId.reset();
+        self->setBusy(std::nullopt);
         if (r.ok()) {
             Navigator::markChanged(self);
             SnackBar::show(self, done);
@@ -131,12 +131,12 @@ void OrdersScreen::setDelivered(const CustomerOrder &order, bool delivered) {
     ConfirmDialog::ask(this, question, this, [self, id, delivered](bool yes) {
         if (!self || !yes)
             return;
-        self->m_busyId = id;
+        self->setBusy(id);
         self->render();
         self->m_action = self->m_api.market().setOrderDelivered(id, delivered, self, [self](Result<CustomerOrder> r) {
             if (!self)
                 return;
-            self->m_busyId.reset();
+            self->setBusy(std::nullopt);
             if (r.ok()) {
                 self->m_slideSwitchOf = r.value().id;
                 self->replaceOrder(r.value());
@@ -159,12 +159,12 @@ void OrdersScreen::archive(const CustomerOrder &order) {
     auto run = [self, id, filing] {
         if (!self)
             return;
-        self->m_busyId = id;
+        self->setBusy(id);
         self->render();
         self->m_action = self->m_api.market().archiveOrder(id, filing, self, [self, id, filing](Result<CustomerOrder> r) {
             if (!self)
                 return;
-            self->m_busyId.reset();
+            self->setBusy(std::nullopt);
             if (r.ok()) {
                 if (self->m_orders)
                     self->m_orders->removeIf([id](const CustomerOrder &o) { return o.id == id; });

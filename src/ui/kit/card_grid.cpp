@@ -6,15 +6,18 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QSet>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 // Equal shares of the width whatever the cards' own widths.
 void cardGridShare(QWidget *cell) { cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy()); }
 
-QHBoxLayout *cardGridLine(QWidget *row, int gap) {
-    auto *line = new QHBoxLayout(row);
+QHBoxLayout *cardGridLine(int gap) {
+    auto *line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(gap);
     return line;
@@ -89,13 +92,21 @@ QList<QWidget *> CardGrid::cards() const {
 ShowMoreFooter *CardGrid::footer() const { return m_footer; }
 
 void CardGrid::setCards(const QList<QWidget *> &cards, ShowMoreFooter *footer) {
+    if (cards == this->cards()) {
+        // The same cards in the same places: nothing is laid again.
+        setFooter(footer);
+        return;
+    }
     setUpdatesEnabled(false);
+    const QSet<QWidget *> next(cards.cbegin(), cards.cend());
+    const QSet<const QWidget *> kept = keptCards();
     for (const QPointer<QWidget> &card : std::as_const(m_cards))
-        if (card) {
+        if (card && !next.contains(card)) {
             card->hide();
-            card->deleteLater();
+            if (!kept.contains(card))
+                card->deleteLater();
         }
-    if (m_footer) {
+    if (m_footer && m_footer != footer) {
         m_footer->hide();
         m_footer->deleteLater();
     }
@@ -104,20 +115,92 @@ void CardGrid::setCards(const QList<QWidget *> &cards, ShowMoreFooter *footer) {
         m_cards.append(card);
     m_footer = footer;
     layOut();
+    trimKept();
     setUpdatesEnabled(true);
 }
 
+void CardGrid::setFooter(ShowMoreFooter *footer) {
+    if (footer == m_footer)
+        return;
+    if (m_footer) {
+        m_column->removeWidget(m_footer);
+        m_footer->hide();
+        m_footer->deleteLater();
+    }
+    m_footer = footer;
+    if (footer) {
+        m_column->addWidget(footer);
+        footer->show();
+    }
+}
+
+QWidget *CardGrid::keptOrMade(int index, const std::function<QWidget *(int index)> &cardAt,
+                              const std::function<qint64(int index)> &cardKey, QSet<qint64> &used) {
+    const qint64 key = cardKey ? cardKey(index) : -1;
+    // A key met twice in one list names no card: each place gets its own.
+    if (key < 0 || used.contains(key))
+        return cardAt(index);
+    used.insert(key);
+    m_keptShown[key] = ++m_asks;
+    if (QWidget *kept = m_kept.value(key))
+        return kept;
+    QWidget *card = cardAt(index);
+    m_kept.insert(key, card);
+    return card;
+}
+
+QSet<const QWidget *> CardGrid::keptCards() const {
+    QSet<const QWidget *> out;
+    for (const QPointer<QWidget> &card : m_kept)
+        if (card)
+            out.insert(card);
+    return out;
+}
+
+void CardGrid::trimKept() {
+    if (m_kept.size() <= m_cards.size() + kKeptOffView)
+        return;
+    QList<std::pair<quint64, qint64>> offView; // (last asked, key)
+    for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it)
+        if (!it.value() || it.value()->isHidden())
+            offView.append({m_keptShown.value(it.key()), it.key()});
+    std::sort(offView.begin(), offView.end());
+    for (qsizetype i = 0; i < offView.size() - kKeptOffView; ++i) {
+        const qint64 key = offView.at(i).second;
+        if (QWidget *card = m_kept.take(key))
+            card->deleteLater();
+        m_keptShown.remove(key);
+    }
+}
+
+void CardGrid::forgetCards() {
+    const QList<QWidget *> shown = cards();
+    for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it)
+        if (it.value() && !shown.contains(it.value()))
+            it.value()->deleteLater();
+    // Those on view go at the next setCards, as any card made without a key.
+    m_kept.clear();
+    m_keptShown.clear();
+}
+
 void CardGrid::setPagedCards(bool shown, AutoPaging &paging, const std::function<QWidget *(int index)> &cardAt,
-                             const QString &footerName, bool moreToCome) {
+                             const QString &footerName, bool moreToCome, const std::function<qint64(int index)> &cardKey) {
     QList<QWidget *> cards;
     ShowMoreFooter *footer = nullptr;
     if (shown) {
         const int count = paging.shownCount();
+        QSet<qint64> used;
         for (int i = 0; i < count; ++i)
-            cards.append(cardAt(i));
+            cards.append(keptOrMade(i, cardAt, cardKey, used));
         if ((paging.hasMore() || moreToCome) && (m_footerTwoAcross || m_columns == 1)) {
-            footer = new ShowMoreFooter(count, moreToCome ? -1 : paging.pagedTotal(), this);
-            footer->setObjectName(footerName);
+            const int total = moreToCome ? -1 : paging.pagedTotal();
+            if (m_footer && m_footer->objectName() == footerName) {
+                footer = m_footer;
+                footer->setCount(count, total);
+            } else {
+                footer = new ShowMoreFooter(count, total, this);
+                footer->setObjectName(footerName);
+            }
         }
     }
     setCards(cards, footer);
@@ -125,23 +208,38 @@ void CardGrid::setPagedCards(bool shown, AutoPaging &paging, const std::function
         paging.scheduleFillCheck();
 }
 
-void CardGrid::dropRows() {
-    for (QWidget *row : std::as_const(m_rows)) {
-        m_column->removeWidget(row);
-        row->hide();
-        row->deleteLater();
+void CardGrid::clearLines() {
+    // The lines go, with the places they gave; the cards stay the grid's.
+    while (QLayoutItem *item = m_column->takeAt(0)) {
+        if (QLayout *line = item->layout())
+            delete line;
+        else
+            delete item;
     }
-    m_rows.clear();
+    for (QWidget *filler : std::as_const(m_fillers)) {
+        // A kept card off the list stays the grid's when its column goes.
+        for (const QPointer<QWidget> &card : std::as_const(m_kept))
+            if (card && card->parentWidget() != this && filler->isAncestorOf(card)) {
+                card->hide();
+                card->setParent(this);
+            }
+        filler->hide();
+        filler->deleteLater();
+    }
+    m_fillers.clear();
 }
 
 void CardGrid::layOut() {
-    // The cards move into the new rows before the old rows go, which would
-    // take them along.
-    QList<QWidget *> rows;
+    clearLines();
     const QList<QWidget *> shown = cards();
     if (m_fill == Fill::Columns && m_columns > 1) {
+        // Each column a widget of its own, so it stands at the top of the
+        // row at its own height: the one place a card changes parent.
         auto *row = new QWidget(this);
-        QHBoxLayout *line = cardGridLine(row, m_gap);
+        m_fillers.append(row);
+        QHBoxLayout *line = cardGridLine(m_gap);
+        row->setLayout(line);
+        m_column->addWidget(row);
         QList<QVBoxLayout *> stacks;
         for (int c = 0; c < m_columns; ++c) {
             auto *stack = new QWidget(row);
@@ -153,34 +251,27 @@ void CardGrid::layOut() {
             line->addWidget(stack, 1, Qt::AlignTop);
             stacks.append(column);
         }
-        for (int i = 0; i < shown.size(); ++i) {
+        for (int i = 0; i < shown.size(); ++i)
             stacks.at(i % m_columns)->addWidget(shown.at(i));
-            shown.at(i)->show();
-        }
-        rows.append(row);
     } else {
         const Qt::Alignment align = m_equalHeights ? Qt::Alignment() : Qt::AlignTop;
         for (int i = 0; i < shown.size(); i += m_columns) {
-            auto *row = new QWidget(this);
-            QHBoxLayout *line = cardGridLine(row, m_gap);
+            QHBoxLayout *line = cardGridLine(m_gap);
+            m_column->addLayout(line);
             for (int c = 0; c < m_columns; ++c) {
                 // An odd last card keeps its share, beside an empty one.
-                QWidget *cell = i + c < shown.size() ? shown.at(i + c) : new QWidget(row);
+                QWidget *cell = i + c < shown.size() ? shown.at(i + c) : m_fillers.emplace_back(new QWidget(this));
                 cardGridShare(cell);
                 line->addWidget(cell, 1, align);
-                cell->show();
             }
-            rows.append(row);
         }
     }
-    dropRows();
-    m_rows = rows;
     // Shown now rather than at the next turn of the event loop, so the
     // cards count as on view as soon as they are laid.
-    for (QWidget *row : std::as_const(m_rows)) {
-        m_column->addWidget(row);
-        row->show();
-    }
+    for (QWidget *card : shown)
+        card->show();
+    for (QWidget *filler : std::as_const(m_fillers))
+        filler->show();
     if (m_footer) {
         m_column->addWidget(m_footer);
         m_footer->show();

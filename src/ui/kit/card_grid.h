@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -13,6 +15,9 @@ class ShowMoreFooter;
 // A list page's cards in columns of equal width, with the "Loading more"
 // footer under them while more remain. The page says how many columns its
 // width allows (columnsFor); a change of columns lays the same cards again.
+// In rows the cards are the grid's own children whatever their place: a
+// card that moves is never handed to another parent, which would style it
+// again.
 //
 //   m_grid = new CardGrid(body->content());
 //   body->contentLayout()->addWidget(m_grid);
@@ -60,8 +65,16 @@ public:
     // named footerName, after which the paging checks whether the view is
     // full yet; else no cards. moreToCome: the list is still arriving, so the
     // footer stays, without a count.
+    // cardKey, when given, names the card at an index by a key (-1: none):
+    // a card made for a key is kept, hidden while off the list, and shown
+    // again for that key rather than made anew, so a search keystroke that
+    // brings back cards already made costs no cards.
     void setPagedCards(bool shown, AutoPaging &paging, const std::function<QWidget *(int index)> &cardAt,
-                       const QString &footerName, bool moreToCome = false);
+                       const QString &footerName, bool moreToCome = false,
+                       const std::function<qint64(int index)> &cardKey = {});
+    // What the keys named changed (a load, an answer, another language):
+    // no card kept so far is shown again.
+    void forgetCards();
     QList<QWidget *> cards() const;
     ShowMoreFooter *footer() const;
 
@@ -73,12 +86,24 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The cards kept by key beyond those on view, the least recently shown
+    // going first.
+    static constexpr int kKeptOffView = 60;
+
+    QWidget *keptOrMade(int index, const std::function<QWidget *(int index)> &cardAt,
+                        const std::function<qint64(int index)> &cardKey, QSet<qint64> &used);
+    void setFooter(ShowMoreFooter *footer);
+    void trimKept();
+    QSet<const QWidget *> keptCards() const;
     void layOut();
-    void dropRows();
+    void clearLines();
 
     QVBoxLayout *m_column;
     QList<QPointer<QWidget>> m_cards;
-    QList<QWidget *> m_rows;
+    QList<QWidget *> m_fillers; // the empty cell beside an odd last card, the row of columns
+    QHash<qint64, QPointer<QWidget>> m_kept;
+    QHash<qint64, quint64> m_keptShown; // when each kept card was last asked for
+    quint64 m_asks = 0;
     QPointer<ShowMoreFooter> m_footer;
     QPointer<QWidget> m_page;
     Fill m_fill = Fill::Rows;

@@ -46,6 +46,10 @@ ListPage::ListPage(const QString &name, const QString &emptyIcon, QWidget *paren
             m_paging->scheduleFillCheck();
     });
     addRefreshKeys(this, [this] { reload(true); });
+    // Connected before the page's own redraw on a change of language, so the
+    // cards are made again in the new words.
+    onLanguageChange(
+        this, [this] { forgetCards(); }, false);
 }
 
 int ListPage::columns() const { return m_grid->columns(); }
@@ -103,10 +107,14 @@ void ListPage::showList(bool loading, const std::optional<QString> &error, bool 
     placeFab();
 }
 
+qint64 ListPage::cardKey(int) const { return -1; }
+
+void ListPage::forgetCards() { m_grid->forgetCards(); }
+
 void ListPage::renderCards() {
     m_grid->setPagedCards(
         m_body->state() == ListPageBody::State::Content, *m_paging, [this](int i) { return cardAt(i); },
-        m_name + QStringLiteral("Footer"), m_moreToCome);
+        m_name + QStringLiteral("Footer"), m_moreToCome, [this](int i) { return cardKey(i); });
 }
 
 void ListPage::resizeEvent(QResizeEvent *event) {

@@ -80,6 +80,15 @@ protected:
     // the card at an index; cards are made only as the list grows.
     virtual int cardCount() const = 0;
     virtual QWidget *cardAt(int index) = 0;
+    // A key naming the card at an index for as long as what it shows stays
+    // the same (its record's place in the loaded list, say), so a card
+    // already made for it is shown again rather than made anew: a search
+    // keystroke then makes only the cards it brings that were not made yet.
+    // -1 (the default): the card is made anew each time. A page whose keys
+    // stop naming the same cards (a load, an answer, a busy card) calls
+    // forgetCards(); another language forgets them of itself.
+    virtual qint64 cardKey(int index) const;
+    void forgetCards();
     // Retry after a failed load (loud), and F5 or Ctrl+R (quiet).
     virtual void reload(bool quiet) = 0;
     // Draws the page from its members; ends with showList().
