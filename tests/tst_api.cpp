@@ -549,7 +549,8 @@ private slots:
     }
 
     // A long answer arrives whole and ready to be parsed where it lies: by its announced length, in chunks
-    // without one, and while the app is too busy to read it as it comes.
+    // without one, and while the app is too busy to read it as it comes. Past 4 MB, as here, its room is
+    // taken in large pages.
     void longAnswers_data() {
         QTest::addColumn<bool>("chunked");
         QTest::addColumn<int>("busyMs");
@@ -562,11 +563,11 @@ private slots:
         QFETCH(bool, chunked);
         QFETCH(int, busyMs);
         QJsonArray items;
-        for (int i = 0; i < 40000; ++i)
+        for (int i = 0; i < 120000; ++i)
             items.append(QJsonObject{{QStringLiteral("id"), i}, {QStringLiteral("name"), QStringLiteral("Entrada %1 · café").arg(i)}});
         const auto text = std::make_shared<std::string>(
             QJsonDocument(QJsonObject{{QStringLiteral("items"), items}}).toJson(QJsonDocument::Compact).toStdString());
-        QVERIFY(text->size() > 1'000'000);
+        QVERIFY(text->size() > 4'500'000);
         server().on("GET", "/long", [text, chunked](const httplib::Request &, httplib::Response &res) {
             if (!chunked) {
                 res.set_content(*text, "application/json; charset=utf-8");
@@ -596,7 +597,7 @@ private slots:
         QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.error().message()));
         QVERIFY(r->bytes == QByteArray::fromStdString(*text));
         QVERIFY(r->spare > JsonDocument::kSpareCapacity);
-        QCOMPARE(r->names, 40000);
+        QCOMPARE(r->names, 120000);
     }
 
     // A long list's first records come while the rest is still on its way,

@@ -138,6 +138,7 @@ private slots:
     void jsonTextEveryCharacter();
     void jsonTextNumbers_data();
     void jsonTextNumbers();
+    void jsonTextLongAnswer();
     void moneyIsWrittenFromCents_data();
     void moneyIsWrittenFromCents();
     void answersAreQtsJsonButForMoney();
@@ -1045,6 +1046,22 @@ void ServerTest::jsonTextNumbers() {
     out.number(value);
     out.endArray();
     QCOMPARE(QByteArray::fromStdString(out.take()), qtJson({value, value}));
+}
+
+// A book's whole list grows the text past the size taken in large pages:
+// what was written before each growth is all still there, in order.
+void ServerTest::jsonTextLongAnswer() {
+    QJsonArray expected;
+    JsonText out;
+    out.beginArray();
+    for (int i = 0; out.size() < size_t(9) << 20; ++i) {
+        const QString text = QStringLiteral("Evento %1 · Decoración ").arg(i).repeated(1 + i % 7);
+        out.string(text);
+        expected.append(text);
+    }
+    out.endArray();
+    JsonText moved(std::move(out));
+    QCOMPARE(QByteArray::fromStdString(moved.take()), qtJson(expected));
 }
 
 void ServerTest::moneyIsWrittenFromCents_data() {

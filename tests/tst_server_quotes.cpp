@@ -163,6 +163,7 @@ private slots:
     void payingAnInstalment();
     void overdueFollowsTheBooksZone();
     void listIsTheRecordsInOneText();
+    void longListIsNewestFirstAcrossItsFirstQuotes();
     void keptListFollowsEveryChange();
     void demoQuotesComeThroughTheRoutes();
 };
@@ -992,6 +993,28 @@ void ServerQuotesTest::listIsTheRecordsInOneText() {
     for (int i = 0; i < 4; ++i)
         QCOMPARE(items[i].toObject(), b.call("GET", path(ids[i])).json);
     QCOMPARE(list.json.value("archived").toInteger(), 0);
+}
+
+// A long list's newest quotes are written ahead of the rest: every quote
+// once, newest first, days shared across where the first ones end.
+void ServerQuotesTest::longListIsNewestFirstAcrossItsFirstQuotes() {
+    ServerFixture f;
+    const Book b(f);
+    QList<std::pair<QString, qint64>> made;
+    for (int i = 0; i < 230; ++i) {
+        QJsonObject body = quoteBody(QStringLiteral("Evento %1").arg(i), {line("Flores", "item", 40, 100)}, 100);
+        const QString day = QDate(2025, 1, 1).addDays(i % 7).toString(Qt::ISODate);
+        body["occurredAt"] = day;
+        made.append({day, b.save(body).id});
+    }
+    std::sort(made.begin(), made.end(), [](const auto &x, const auto &y) { return x > y; });
+    const QJsonArray items = b.call("GET", "/api/budgets").json.value("items").toArray();
+    QCOMPARE(items.size(), made.size());
+    for (qsizetype i = 0; i < made.size(); ++i) {
+        const QJsonObject item = items[i].toObject();
+        QCOMPARE(item.value("id").toInteger(), made[i].second);
+        QCOMPARE(item.value("items").toArray().size(), 1);
+    }
 }
 
 // The list answer is kept and given again while nothing changed; whatever

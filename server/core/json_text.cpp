@@ -11,13 +11,36 @@
 
 #include <algorithm>
 #include <cassert>
-#include <new>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace standin {
 
 namespace {
+
+// A long answer's text (tens of megabytes for a book's whole list) is
+// written into memory touched for the first time, a fault at every page:
+// on a virtual machine that was a third of writing it. Room this large is
+// taken in whole large pages, asked for before anything is copied into it,
+// so the kernel faults it in 2 MB at a time. Null when there is no memory.
+constexpr size_t kLargePage = size_t(2) << 20;
+constexpr size_t kLargePagesFrom = 2 * kLargePage;
+char *largeRoom(size_t &bytes) {
+    bytes = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    char *room = static_cast<char *>(std::aligned_alloc(kLargePage, bytes));
+#ifdef MADV_HUGEPAGE
+    if (room)
+        (void)madvise(room, bytes, MADV_HUGEPAGE); // advice only: no harm if refused
+#endif
+    return room;
+}
 
 // The bytes of a string every JSON writer copies as they are: printable ASCII
 // but quote and backslash, and well-formed UTF-8 past ASCII. Anything else
@@ -121,6 +144,16 @@ std::optional<qint64> taggedCents(const QString &text) {
 void JsonText::reserve(size_t bytes) {
     if (m_capacity >= bytes)
         return;
+    if (bytes >= kLargePagesFrom) {
+        char *room = largeRoom(bytes);
+        if (!room)
+            throw std::bad_alloc();
+        if (m_used)
+            std::memcpy(room, m_out.get(), m_used);
+        m_out.reset(room);
+        m_capacity = bytes;
+        return;
+    }
     char *bytesNow = static_cast<char *>(std::realloc(m_out.get(), bytes));
     if (!bytesNow)
         throw std::bad_alloc();

@@ -110,7 +110,8 @@ private:
     // m_capacity bytes of writable room; the text is the first m_used. Grown
     // by realloc: a std::string would clear every byte of room it adds and
     // copy the text on each doubling, most of the time a long list took, where
-    // realloc mostly moves pages and clears nothing.
+    // realloc mostly moves pages and clears nothing. Past a few megabytes it
+    // is taken in large pages instead (json_text.cpp).
     std::unique_ptr<char[], Free> m_out;
     size_t m_capacity = 0;
     size_t m_used = 0;

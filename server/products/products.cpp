@@ -102,23 +102,24 @@ void listProducts(ApiRequest &rq, ApiReply &rp) {
         if (!ok || *limit < 1)
             JsonBody::invalid(QStringLiteral("limit"));
     }
-    const auto write = [&] {
-        JsonText out(64 * 1024);
+    const qint64 book = rq.bookId();
+    const auto write = [book, where, params, limit](Db &db, JsonText &out) {
         out.beginObject();
         out.key("items");
-        writeProducts(out, rq.ctx().db(), rq.bookId(), where, params, limit);
+        writeProducts(out, db, book, where, params, limit);
         out.endObject();
-        return out;
     };
+    Db &db = rq.ctx().db();
     // The whole catalogue is kept while nothing it reads is written; a
     // search's answers, one per keystroke, would only push it out.
-    if (!params.isEmpty())
-        return rp.jsonText(write());
-    Db &db = rq.ctx().db();
-    const auto lock = db.lock();
-    const std::string key =
-        QStringLiteral("products %1 %2 %3").arg(rq.bookId()).arg(where).arg(limit.value_or(0)).toStdString();
-    rp.jsonText(db.keptAnswer(key, write));
+    if (!params.isEmpty()) {
+        JsonText out(64 * 1024);
+        write(db, out);
+        return rp.jsonText(std::move(out));
+    }
+    // A long catalogue's first products leave while the rest are written.
+    const std::string key = QStringLiteral("products %1 %2 %3").arg(book).arg(where).arg(limit.value_or(0)).toStdString();
+    rp.jsonText(db.keptList(key, write));
 }
 
 void createProductRoute(ApiRequest &rq, ApiReply &rp) {

@@ -311,8 +311,21 @@ qint64 writeRecords(JsonText &out, Db &db, const AnswerContext &context, const Q
 } // namespace
 
 void writeQuotes(JsonText &out, Db &db, const AnswerContext &context, qint64 bookId, bool archived) {
+    // Enough of the newest quotes for the app's first cards.
+    constexpr qint64 kFirstQuotes = 200;
+    const auto lock = db.lock();
+    QuotePick pick{.bookId = bookId, .quoteId = std::nullopt, .archived = archived};
     out.beginArray();
-    writeRecords(out, db, context, QuotePick{.bookId = bookId, .quoteId = std::nullopt, .archived = archived});
+    // A record needs its quote's child rows, each table read first: the
+    // newest quotes are written with their own, so that they leave while
+    // the rest's are read.
+    if (const std::optional<QuotePick::Place> edge = placeOfQuote(db, pick, kFirstQuotes - 1)) {
+        QuotePick newest = pick;
+        newest.upTo = edge;
+        writeRecords(out, db, context, newest);
+        pick.pastOf = edge;
+    }
+    writeRecords(out, db, context, pick);
     out.endArray();
 }
 

@@ -596,12 +596,22 @@ const char *const kRecordColumns =
     "q.on_books, q.public_token";
 
 // The condition on the quotes (as q) that picks them, and its values.
-std::pair<QLatin1String, QVariantList> pickWhere(const QuotePick &pick) {
+std::pair<QString, QVariantList> pickWhere(const QuotePick &pick) {
     if (pick.quoteId)
-        return {QLatin1String("q.issue_to_track_id = ? AND q.id = ?"), {pick.bookId, *pick.quoteId}};
-    return {pick.archived ? QLatin1String("q.issue_to_track_id = ? AND q.archived_at IS NOT NULL")
-                          : QLatin1String("q.issue_to_track_id = ? AND q.archived_at IS NULL"),
-            {pick.bookId}};
+        return {QStringLiteral("q.issue_to_track_id = ? AND q.id = ?"), {pick.bookId, *pick.quoteId}};
+    std::pair<QString, QVariantList> out{pick.archived
+                                             ? QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NOT NULL")
+                                             : QStringLiteral("q.issue_to_track_id = ? AND q.archived_at IS NULL"),
+                                         {pick.bookId}};
+    if (pick.upTo) {
+        out.first += QStringLiteral(" AND (q.occurred_on, q.id) >= (?, ?)");
+        out.second << pick.upTo->day << pick.upTo->id;
+    }
+    if (pick.pastOf) {
+        out.first += QStringLiteral(" AND (q.occurred_on, q.id) < (?, ?)");
+        out.second << pick.pastOf->day << pick.pastOf->id;
+    }
+    return out;
 }
 
 } // namespace
@@ -624,11 +634,27 @@ void eachQuoteChildRow(Db &db, QuoteChild child, const QuotePick &pick, const st
     const char *table = child == QuoteChild::Lines    ? "quote_lines"
                         : child == QuoteChild::Shares ? "quote_shares"
                                                       : "quote_instalments";
+    // In the quotes' own order, which their index gives, each quote's rows
+    // by position as the child's key gives them: nothing to sort.
     const QByteArray sql = QStringLiteral("SELECT c.quote_id, %1 FROM %2 c JOIN quotes q ON q.id = c.quote_id "
-                                          "WHERE %3 ORDER BY c.quote_id, c.position")
+                                          "WHERE %3 ORDER BY q.occurred_on DESC, q.id DESC, c.position")
                                .arg(QLatin1String(columns), QLatin1String(table), where)
                                .toUtf8();
     db.each(std::string_view(sql.constData(), size_t(sql.size())), params, row);
+}
+
+std::optional<QuotePick::Place> placeOfQuote(Db &db, const QuotePick &pick, qint64 n) {
+    auto [where, params] = pickWhere(pick);
+    const QByteArray sql = QStringLiteral(
+                               "SELECT q.occurred_on, q.id FROM quotes q WHERE %1 ORDER BY q.occurred_on DESC, q.id DESC "
+                               "LIMIT 1 OFFSET ?")
+                               .arg(where)
+                               .toUtf8();
+    params << n;
+    const auto row = db.queryOne(std::string_view(sql.constData(), size_t(sql.size())), params);
+    if (!row)
+        return std::nullopt;
+    return QuotePick::Place{row->text("occurred_on"), row->integer("id")};
 }
 
 qint64 archivedQuoteCount(Db &db, qint64 bookId) {

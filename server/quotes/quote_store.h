@@ -80,10 +80,20 @@ qint64 saveQuote(ServerContext &ctx, qint64 bookId, qint64 userId, std::optional
 // Which quotes a record read takes: one of the book's, else the book's
 // filed-away or current ones.
 struct QuotePick {
+    // A quote's place in the list, newest first: its day and id.
+    struct Place {
+        QString day;
+        qint64 id = 0;
+    };
     qint64 bookId = 0;
     std::optional<qint64> quoteId;
     bool archived = false; // without a quote id: the filed-away ones
+    // Of those, only the ones up to this place (the newest), or past it.
+    std::optional<Place> upTo, pastOf;
 };
+// The place of the picked quotes' n-th, newest first (from 0); none when
+// there are no more.
+std::optional<QuotePick::Place> placeOfQuote(Db &db, const QuotePick &pick, qint64 n);
 
 // The quotes picked, newest first, their columns by position.
 enum RecordColumn : int {

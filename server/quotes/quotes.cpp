@@ -32,8 +32,8 @@ void listQuotes(ApiRequest &rq, ApiReply &rp) {
     const QString flag = rq.query("archived").trimmed();
     const bool archived = flag == QLatin1String("1") || flag == QLatin1String("true");
     const qint64 book = rq.bookId();
-    // Held from before the context is read, so the kept answer and its key
-    // are of the same moment.
+    // Held from before the context is read, so the answer's key is of the
+    // moment it was asked.
     const auto lock = db.lock();
     const AnswerContext context = answerContext(ctx, book);
     // Everything of the answer that is not in the tables is in its key.
@@ -43,16 +43,13 @@ void listQuotes(ApiRequest &rq, ApiReply &rp) {
                                 .arg(context.today.toString(Qt::ISODate), context.origin, context.bookCurrency)
                                 .arg(context.issuesReceipts)
                                 .toStdString();
-    rp.jsonText(db.keptAnswer(key, [&] {
-        // Tens of thousands of quotes: their records go straight into one buffer.
-        JsonText out;
-        const qint64 archivedCount = archivedQuoteCount(db, book);
+    // Tens of thousands of quotes: the first leave while the rest are written.
+    rp.jsonText(db.keptList(key, [context, book, archived](Db &db, JsonText &out) {
         out.beginObject();
-        out.key("archived").integer(archivedCount);
+        out.key("archived").integer(archivedQuoteCount(db, book));
         out.key("items");
         writeQuotes(out, db, context, book, archived);
         out.endObject();
-        return out;
     }));
 }
 

@@ -348,7 +348,8 @@ AreaSchema schema() {
                               "THEN subtotal_cents - taxable_cents ELSE subtotal_cents END"}}};
 }
 
-qint64 store::recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request) {
+namespace store {
+qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request) {
     Db &db = ctx.db();
     return db.transaction([&] {
         const BookSide book = bookSide(db, bookId);
@@ -480,8 +481,10 @@ qint64 store::recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &r
         return saleId;
     });
 }
+} // namespace store
 
-void store::cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId) {
+namespace store {
+void cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId) {
     Db &db = ctx.db();
     db.transaction([&] {
         const auto sale = db.queryOne("SELECT status, source FROM sales WHERE id = ? AND issue_to_track_id = ?",
@@ -514,12 +517,16 @@ void store::cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId) {
         db.exec("UPDATE sales SET status = 'cancelled', cancelled_at = ? WHERE id = ?", {ctx.nowText(), saleId});
     });
 }
+} // namespace store
 
-std::string store::cancelledSql(const std::string &saleIdExpr) {
+namespace store {
+std::string cancelledSql(const std::string &saleIdExpr) {
     return "EXISTS (SELECT 1 FROM sales s WHERE s.id = " + saleIdExpr + " AND s.status = 'cancelled')";
 }
+} // namespace store
 
-QJsonObject store::saleJson(ServerContext &ctx, qint64 bookId, qint64 saleId) {
+namespace store {
+QJsonObject saleJson(ServerContext &ctx, qint64 bookId, qint64 saleId) {
     Db &db = ctx.db();
     const auto row = db.queryOne(
         std::string("SELECT ") + kSaleColumns + " FROM sales WHERE id = ? AND issue_to_track_id = ?", {saleId, bookId});
@@ -533,6 +540,7 @@ QJsonObject store::saleJson(ServerContext &ctx, qint64 bookId, qint64 saleId) {
     const ReceiptDesk d = receiptDesk();
     return saleObject(*row, items, d.receipt ? d.receipt(ctx, bookId, saleId) : QJsonObject());
 }
+} // namespace store
 
 QJsonObject salesPage(ServerContext &ctx, qint64 bookId, const std::optional<QString> &source, bool archived) {
     Db &db = ctx.db();
@@ -589,7 +597,8 @@ void setArchived(ServerContext &ctx, qint64 bookId, qint64 saleId, bool archived
     });
 }
 
-std::optional<SaleFacts> store::saleFacts(Db &db, qint64 bookId, qint64 saleId) {
+namespace store {
+std::optional<SaleFacts> saleFacts(Db &db, qint64 bookId, qint64 saleId) {
     const auto s = db.queryOne("SELECT customer_id, customer_name, customer_ruc, customer_dni, currency, total_cents, "
                                "igv_cents, affectation, document_type, occurred_at FROM sales "
                                "WHERE id = ? AND issue_to_track_id = ?",
@@ -614,6 +623,7 @@ std::optional<SaleFacts> store::saleFacts(Db &db, qint64 bookId, qint64 saleId) 
     f.lines = saleLines(db, saleId);
     return f;
 }
+} // namespace store
 
 QList<SaleFacts::Line> saleLines(Db &db, qint64 saleId) {
     QList<SaleFacts::Line> lines;
@@ -639,7 +649,8 @@ std::optional<QString> saleSource(Db &db, qint64 bookId, qint64 saleId) {
     return sale ? std::optional<QString>(sale->text("source")) : std::nullopt;
 }
 
-std::vector<TaxedSale> store::taxedSales(Db &db, qint64 bookId, const QString &fromUtc, const QString &toUtc) {
+namespace store {
+std::vector<TaxedSale> taxedSales(Db &db, qint64 bookId, const QString &fromUtc, const QString &toUtc) {
     QString where = QStringLiteral("issue_to_track_id = ? AND status <> 'cancelled'");
     QVariantList params{bookId};
     if (!fromUtc.isEmpty()) {
@@ -673,6 +684,16 @@ std::vector<TaxedSale> store::taxedSales(Db &db, qint64 bookId, const QString &f
         out.push_back(s);
     }
     return out;
+}
+} // namespace store
+
+SaleBook saleBook() {
+    return {.recordSale = &store::recordSale,
+            .cancelSale = &store::cancelSale,
+            .cancelledSql = &store::cancelledSql,
+            .saleJson = &store::saleJson,
+            .saleFacts = &store::saleFacts,
+            .taxedSales = &store::taxedSales};
 }
 
 } // namespace standin::sales

@@ -29,15 +29,8 @@ namespace sales {
 // (ServerArea::schema).
 AreaSchema schema();
 
-// What core/sales.h's functions of the same names do.
-namespace store {
-qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request);
-void cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId);
-std::string cancelledSql(const std::string &saleIdExpr);
-QJsonObject saleJson(ServerContext &ctx, qint64 bookId, qint64 saleId);
-std::optional<SaleFacts> saleFacts(Db &db, qint64 bookId, qint64 saleId);
-std::vector<TaxedSale> taxedSales(Db &db, qint64 bookId, const QString &fromUtc, const QString &toUtc);
-} // namespace store
+// What core/sales.h's functions do, for the sales area to hand over at start-up.
+SaleBook saleBook();
 
 // The book's current or filed-away sales, newest first, of one source or all,
 // with how many of them (same source) are filed away: {"items", "archived"}.

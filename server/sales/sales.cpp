@@ -200,12 +200,7 @@ TARVIK_SERVER_AREA(sales) {
     r.post(R"(/api/sales/(\d+)/archive)", Access::Member, archiveSaleRoute);
     area.onSeedDemo(seedSales);
     hooks::setUndoAdvice(QStringLiteral("sales"), saleUndoAdvice);
-    sales::setSaleBook({.recordSale = &sales::store::recordSale,
-                        .cancelSale = &sales::store::cancelSale,
-                        .cancelledSql = &sales::store::cancelledSql,
-                        .saleJson = &sales::store::saleJson,
-                        .saleFacts = &sales::store::saleFacts,
-                        .taxedSales = &sales::store::taxedSales});
+    sales::setSaleBook(sales::saleBook());
 }
 
 } // namespace standin

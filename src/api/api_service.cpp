@@ -33,6 +33,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 // Announced lengths past this are not trusted for a reservation: the body
@@ -40,6 +44,24 @@ namespace {
 constexpr qint64 kMaxReservation = 64 * 1024 * 1024;
 // How much of an answer the network thread reads ahead of us.
 constexpr qint64 kReadAhead = 256 * 1024;
+
+// A long answer's body (tens of megabytes for a book's whole list) is
+// written into memory touched for the first time, on the screen's thread: a
+// fault every 4 KB, costly on a virtual machine. Room this large is advised
+// as large pages before anything is copied in, faulted in 2 MB at a time.
+constexpr qsizetype kLargePagesFrom = 4 << 20;
+void adviseLargePages(QByteArray &body) {
+#ifdef MADV_HUGEPAGE
+    constexpr quintptr kPage = 4096;
+    const auto start = reinterpret_cast<quintptr>(body.data());
+    const quintptr from = (start + body.size() + kPage - 1) & ~(kPage - 1);
+    const quintptr to = (start + body.capacity()) & ~(kPage - 1);
+    if (body.capacity() >= kLargePagesFrom && to > from)
+        (void)madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE); // advice only
+#else
+    (void)body;
+#endif
+}
 
 // Moves what the reply holds so far to the end of body, keeping room after
 // it for the JSON reader to parse it where it lies rather than copy it once
@@ -56,6 +78,7 @@ void takeAvailable(QNetworkReply *reply, QByteArray &body) {
             else if (at > 0)
                 room = std::max(room, qint64(body.capacity()) * 2);
             body.reserve(room + JsonDocument::kSpareCapacity + 1);
+            adviseLargePages(body);
         }
         body.resize(at + available);
         const qint64 got = reply->read(body.data() + at, available);
