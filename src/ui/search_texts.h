@@ -83,8 +83,9 @@ private:
     // Records a slice makes the texts of: a few milliseconds of work.
     static constexpr qsizetype kSlice = 2000;
 
-    // The same list as the one being made for: `m_kept` holds its data, so
-    // an equal address with as many records cannot be another list's.
+    // The same list as the one being made for: the copy m_makeMore keeps
+    // holds its data, so an equal address with as many records cannot be
+    // another list's (a list changed in place was parted from it first).
     template <typename T>
     bool isMaking(const QList<T> &records) const {
         return m_makeMore && records.constData() == m_of && records.size() == m_count;
