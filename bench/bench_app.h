@@ -167,9 +167,10 @@ int cardsOnView(const QWidget *screen, QStringView prefix = {}) {
 // "key_ms=..." for each. The first key comes a quick typist's pause after the
 // list shows, as no one types before seeing it: what a list does in that
 // pause without freezing the window counts for it.
+inline constexpr int kTypistPauseMs = 250;
 inline void timeKeystrokes(QWidget *screen, QLineEdit *edit, const QString &text) {
     edit->setFocus();
-    QTest::qWait(250);
+    QTest::qWait(kTypistPauseMs);
     const auto timed = [screen](const auto &press) {
         QElapsedTimer clock;
         clock.start();

@@ -218,8 +218,10 @@ int measure(const QStringList &args) {
         showNow(list);
         std::printf("open_ms=%.3f rows_ms=%.3f purchases=%lld\n", open, msSince(clock), list->purchaseCount());
 
-        // One keystroke at a time, as a name or a number is typed and rubbed out.
+        // One keystroke at a time, as a name or a number is typed and rubbed
+        // out, the first a typist's pause after the list shows.
         if (i == 1) {
+            QTest::qWait(bench::kTypistPauseMs);
             static const char *const kTyped[] = {"c", "co", "com", "comp", "compr", "compra", "comprador", "comprador ",
                                                  "comprador 1", "comprador 12", "comprador 1", "comprador ", "",
                                                  "1", "12", "123", "12", "1", "", "9", "99", "9", ""};
