@@ -80,20 +80,6 @@ AuditFilter auditFilterOf(const ApiRequest &rq) {
     return f;
 }
 
-void writeOptionalInteger(JsonText &out, const DbCursor &row, int column) {
-    if (row.isNull(column))
-        out.null();
-    else
-        out.integer(row.integer(column));
-}
-
-void writeOptionalText(JsonText &out, const DbCursor &row, int column) {
-    if (row.isNull(column))
-        out.null();
-    else
-        out.utf8(row.utf8(column));
-}
-
 void listAuditLogs(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
     const qint64 limit = std::min(wholeQuery(rq, "limit", 1).value_or(kAuditPageMax), kAuditPageMax);
@@ -117,22 +103,22 @@ void listAuditLogs(ApiRequest &rq, ApiReply &rp) {
                 out.value(QJsonDocument::fromJson(QByteArray(row.utf8(1).data(), qsizetype(row.utf8(1).size()))).object());
             out.key("createdAt").utf8(row.utf8(2));
             out.key("entityId");
-            writeOptionalInteger(out, row, 3);
+            writeIntegerOrNull(out, row, 3);
             out.key("entityType");
-            writeOptionalText(out, row, 4);
+            writeTextOrNull(out, row, 4);
             out.key("id").integer(row.integer(5));
             out.key("ipAddress");
-            writeOptionalText(out, row, 6);
+            writeTextOrNull(out, row, 6);
             out.key("issueToTrackId");
-            writeOptionalInteger(out, row, 7);
+            writeIntegerOrNull(out, row, 7);
             out.key("issueToTrackName");
-            writeOptionalText(out, row, 8);
+            writeTextOrNull(out, row, 8);
             out.key("userEmail");
-            writeOptionalText(out, row, 9);
+            writeTextOrNull(out, row, 9);
             out.key("userId");
-            writeOptionalInteger(out, row, 10);
+            writeIntegerOrNull(out, row, 10);
             out.key("userName");
-            writeOptionalText(out, row, 11);
+            writeTextOrNull(out, row, 11);
             out.endObject();
         });
         out.endArray();

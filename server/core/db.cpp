@@ -351,6 +351,13 @@ void writeTextOrNull(JsonText &out, const DbCursor &row, int column) {
         out.utf8(row.utf8(column));
 }
 
+void writeIntegerOrNull(JsonText &out, const DbCursor &row, int column) {
+    if (row.isNull(column))
+        out.null();
+    else
+        out.integer(row.integer(column));
+}
+
 std::optional<DbRow> Db::queryOne(std::string_view sql, const QVariantList &params) {
     auto rows = query(sql, params);
     if (rows.empty())

@@ -80,6 +80,8 @@ private:
 
 // The row's column into out as a JSON string, or null when it is NULL.
 void writeTextOrNull(JsonText &out, const DbCursor &row, int column);
+// The row's column into out as a JSON integer, or null when it is NULL.
+void writeIntegerOrNull(JsonText &out, const DbCursor &row, int column);
 
 class Db {
 public:

@@ -636,7 +636,7 @@ void writeTicketsWhere(JsonText &out, Db &db, const std::string &where, const QV
                 out.key("redeemedAt");
                 writeTextOrNull(out, c, 17);
                 out.key("saleId");
-                c.isNull(14) ? out.null() : out.integer(c.integer(14));
+                writeIntegerOrNull(out, c, 14);
                 out.key("sellerName");
                 writeTextOrNull(out, c, 12);
                 out.key("sellerPaysTo");
