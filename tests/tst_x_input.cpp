@@ -1,0 +1,207 @@
+// The app's window in a real X server under a window manager, driven by X
+// input (xdotool, wmctrl): a close asked of the window manager, and a pointer
+// that moves from one card to the next, take the paths a user's mouse and
+// title bar take, which events sent to one widget skip. Run by
+// tests/x_session.sh under xvfb-run.
+#include "support/leave_question.h"
+#include "support/walk.h"
+
+#include "screens/sales/sale_screen.h"
+#include "shell/tarvik_app.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Runs one X tool to its end; false (with what it said) when it failed.
+bool x(const QString &program, const QStringList &args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(15000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("%s %s: %s", qPrintable(program), qPrintable(args.join(u' ')), p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+QPoint centreOf(const QWidget *w) { return w->mapToGlobal(w->rect().center()); }
+
+// The pointer moved through the X server; --sync returns once it is there.
+bool pointTo(QPoint p) {
+    return x(QStringLiteral("xdotool"),
+             {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y())});
+}
+
+bool clickAt(QPoint p) { return pointTo(p) && x(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")}); }
+
+bool typeText(const QString &text) {
+    return x(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+}
+
+bool pressKey(const QString &key) { return x(QStringLiteral("xdotool"), {QStringLiteral("key"), key}); }
+
+// What the window manager does when its close button is pressed: it asks
+// the window to close (WM_DELETE_WINDOW).
+bool closeByWindowManager(const QWidget *window) {
+    return x(QStringLiteral("wmctrl"),
+             {QStringLiteral("-i"), QStringLiteral("-c"), QStringLiteral("0x%1").arg(window->winId(), 0, 16)});
+}
+
+QLineEdit *editIn(QWidget *w) {
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        return edit;
+    return w ? w->findChild<QLineEdit *>() : nullptr;
+}
+
+} // namespace
+
+class TestXInput : public QObject {
+    Q_OBJECT
+
+    Walk::Stage m_stage;
+
+    // The app's root view as main shows it, signed in to book, at the front.
+    std::unique_ptr<TarvikApp> openApp(const QString &book) {
+        if (!m_stage.signInTo(m_stage.demoEmail(), QStringLiteral("walk-demo-pass"), book))
+            return nullptr;
+        auto app = std::make_unique<TarvikApp>(AppSession::api(), AppSession::session());
+        app->resize(1200, 800);
+        app->show();
+        if (!QTest::qWaitForWindowExposed(app.get(), 10000))
+            return nullptr;
+        app->activateWindow();
+        if (!QTest::qWaitFor([&] { return app->isActiveWindow(); }, 10000))
+            return nullptr;
+        return app;
+    }
+
+    // The visible control named name on top of app's navigator, once it shows.
+    static QWidget *shown(TarvikApp *app, const QString &name, int timeoutMs = 10000) {
+        QWidget *found = nullptr;
+        QTest::qWaitFor([&] { return (found = Walk::visibleIn(app->navigator()->topRoute(), name)) != nullptr; },
+                        timeoutMs);
+        return found;
+    }
+
+    // The new-expense form, opened from the home with the pointer.
+    static QLineEdit *openExpenseForm(TarvikApp *app) {
+        QWidget *add = shown(app, QStringLiteral("addButton"));
+        if (!add || !clickAt(centreOf(add)))
+            return nullptr;
+        QWidget *expense = shown(app, QStringLiteral("addExpense"));
+        if (!expense || !clickAt(centreOf(expense)))
+            return nullptr;
+        return editIn(shown(app, QStringLiteral("amountInput")));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_stage.start());
+        // The test process outlives the windows it closes.
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    // The window manager's close with an amount typed asks first; Escape on
+    // the question keeps the window and the typing, Discard closes it.
+    void closeAsksWhenAFormHoldsTyping() {
+        std::unique_ptr<TarvikApp> app = openApp(QStringLiteral("Casa"));
+        QVERIFY(app);
+        QLineEdit *amount = openExpenseForm(app.get());
+        QVERIFY(amount);
+        QVERIFY(clickAt(centreOf(amount)));
+        QTRY_VERIFY(amount->hasFocus());
+        QVERIFY(typeText(QStringLiteral("12.50")));
+        QTRY_VERIFY(amount->text().contains(QStringLiteral("12")));
+        const QString typed = amount->text();
+
+        QVERIFY(closeByWindowManager(app.get()));
+        QTRY_VERIFY(!leaveQuestionShown(app->navigator()).isEmpty());
+        QVERIFY(app->isVisible());
+        QVERIFY(pressKey(QStringLiteral("Escape")));
+        QTRY_VERIFY(leaveQuestionShown(app->navigator()).isEmpty());
+        QVERIFY(app->isVisible());
+        QCOMPARE(amount->text(), typed);
+
+        QVERIFY(closeByWindowManager(app.get()));
+        QWidget *discard = shown(app.get(), QStringLiteral("confirmYes"));
+        QVERIFY(discard);
+        QVERIFY(clickAt(centreOf(discard)));
+        QTRY_VERIFY(!app->isVisible());
+    }
+
+    // With nothing typed the window closes at once, asking nothing.
+    void closeWithNothingTypedClosesAtOnce() {
+        std::unique_ptr<TarvikApp> app = openApp(QStringLiteral("Casa"));
+        QVERIFY(app);
+        QVERIFY(shown(app.get(), QStringLiteral("addButton")));
+        QVERIFY(closeByWindowManager(app.get()));
+        QTRY_VERIFY(!app->isVisible());
+    }
+
+    // At the counter the pointer goes from the product just added to the next
+    // one and clicks it three times: each click adds, as the catalogue stays
+    // still while the pointer is over it; once the pointer leaves the
+    // catalogue, the products in the sale leave it.
+    void counterClicksAddWhatIsUnderThePointer() {
+        std::unique_ptr<TarvikApp> app = openApp(QStringLiteral("Bodega Santa Rosa"));
+        QVERIFY(app);
+        auto *sale = new SaleScreen(AppSession::api(), AppSession::session());
+        app->navigator()->push(sale);
+        QList<QWidget *> cards;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                cards.clear();
+                for (QWidget *w : sale->findChildren<QWidget *>())
+                    if (w->objectName().startsWith(QLatin1String("saleProduct_")) && w->isVisible())
+                        cards << w;
+                return cards.size() >= 2;
+            },
+            15000));
+        std::sort(cards.begin(), cards.end(), [](QWidget *a, QWidget *b) {
+            const QPoint pa = a->mapToGlobal(QPoint()), pb = b->mapToGlobal(QPoint());
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        const QString first = cards[0]->objectName(), next = cards[1]->objectName();
+        const QPoint nextSpot = centreOf(cards[1]);
+        QVERIFY(clickAt(centreOf(cards[0])));
+        QTRY_COMPARE(sale->cart().size(), 1);
+        for (int i = 1; i <= 3; ++i) {
+            QVERIFY(clickAt(nextSpot));
+            qint64 units = 0;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    units = 0;
+                    for (const auto &line : sale->cart())
+                        units += line.quantity;
+                    return units == 1 + i;
+                }(),
+                5000);
+        }
+        QCOMPARE(sale->cart().size(), 2);
+
+        const auto inCatalogue = [&](const QString &name) {
+            for (QWidget *w : sale->findChildren<QWidget *>(name))
+                if (w->isVisible())
+                    return true;
+            return false;
+        };
+        QVERIFY(inCatalogue(first));
+        QVERIFY(inCatalogue(next));
+        QWidget *search = shown(app.get(), QStringLiteral("saleSearch"), 2000);
+        QVERIFY(pointTo(search ? centreOf(search) : app->mapToGlobal(QPoint(app->width() - 20, 20))));
+        QTRY_VERIFY(!inCatalogue(first) && !inCatalogue(next));
+    }
+};
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    TestXInput test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_x_input.moc"
