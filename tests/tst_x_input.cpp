@@ -9,6 +9,7 @@
 #include "screens/sales/sale_screen.h"
 #include "shell/tarvik_app.h"
 
+#include <QCursor>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
@@ -30,10 +31,11 @@ bool x(const QString &program, const QStringList &args) {
 
 QPoint centreOf(const QWidget *w) { return w->mapToGlobal(w->rect().center()); }
 
-// The pointer moved through the X server; --sync returns once it is there.
+// The pointer moved through the X server, once the server has it there
+// (xdotool's own --sync waits for ever when it is there already).
 bool pointTo(QPoint p) {
-    return x(QStringLiteral("xdotool"),
-             {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y())});
+    return x(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())})
+           && QTest::qWaitFor([p] { return QCursor::pos() == p; }, 5000);
 }
 
 bool clickAt(QPoint p) { return pointTo(p) && x(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")}); }
@@ -76,15 +78,23 @@ class TestXInput : public QObject {
         app->activateWindow();
         if (!QTest::qWaitFor([&] { return app->isActiveWindow(); }, 10000))
             return nullptr;
+        // The book is picked from the chooser the signed-in app opens on.
+        QWidget *card = shown(app.get(), QStringLiteral("bookCard_%1").arg(m_stage.bookId(book)));
+        if (!card || !clickAt(centreOf(card)))
+            return nullptr;
         return app;
     }
 
     // The visible control named name on top of app's navigator, once it shows.
     static QWidget *shown(TarvikApp *app, const QString &name, int timeoutMs = 10000) {
         QWidget *found = nullptr;
-        QTest::qWaitFor([&] { return (found = Walk::visibleIn(app->navigator()->topRoute(), name)) != nullptr; },
-                        timeoutMs);
-        return found;
+        const bool shows = QTest::qWaitFor(
+            [&] { return (found = Walk::visibleIn(app->navigator()->topRoute(), name)) != nullptr; }, timeoutMs);
+        if (!shows) {
+            QWidget *top = app->navigator()->topRoute();
+            qWarning("no %s on %s", qPrintable(name), top ? top->metaObject()->className() : "nothing");
+        }
+        return shows ? found : nullptr;
     }
 
     // The new-expense form, opened from the home with the pointer.
@@ -151,20 +161,23 @@ private slots:
         QVERIFY(app);
         auto *sale = new SaleScreen(AppSession::api(), AppSession::session());
         app->navigator()->push(sale);
+        // Two products sold a unit a click, the second after the first in the
+        // catalogue, so the first leaving would move it.
+        const auto card = [&](const QString &product) -> QWidget * {
+            for (const Product &p : sale->shown())
+                if (p.name == product)
+                    for (QWidget *w : sale->findChildren<QWidget *>(QStringLiteral("saleProduct_%1").arg(p.id)))
+                        if (w->isVisible())
+                            return w;
+            return nullptr;
+        };
         QList<QWidget *> cards;
         QVERIFY(QTest::qWaitFor(
             [&] {
-                cards.clear();
-                for (QWidget *w : sale->findChildren<QWidget *>())
-                    if (w->objectName().startsWith(QLatin1String("saleProduct_")) && w->isVisible())
-                        cards << w;
-                return cards.size() >= 2;
+                cards = {card(QStringLiteral("Arroz extra 5 kg")), card(QStringLiteral("Galletas de vainilla 6 x 40 g"))};
+                return cards[0] && cards[1];
             },
             15000));
-        std::sort(cards.begin(), cards.end(), [](QWidget *a, QWidget *b) {
-            const QPoint pa = a->mapToGlobal(QPoint()), pb = b->mapToGlobal(QPoint());
-            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
-        });
         const QString first = cards[0]->objectName(), next = cards[1]->objectName();
         const QPoint nextSpot = centreOf(cards[1]);
         QVERIFY(clickAt(centreOf(cards[0])));
@@ -181,7 +194,12 @@ private slots:
                 }(),
                 5000);
         }
+        // One of the first, three of the next: every click landed on the card aimed at.
         QCOMPARE(sale->cart().size(), 2);
+        QCOMPARE(sale->cart().at(0).product.name, QStringLiteral("Arroz extra 5 kg"));
+        QCOMPARE(sale->cart().at(0).quantity, 1);
+        QCOMPARE(sale->cart().at(1).product.name, QStringLiteral("Galletas de vainilla 6 x 40 g"));
+        QCOMPARE(sale->cart().at(1).quantity, 3);
 
         const auto inCatalogue = [&](const QString &name) {
             for (QWidget *w : sale->findChildren<QWidget *>(name))
