@@ -80,9 +80,11 @@ private slots:
         m_account = m_fx->signUp(QStringLiteral("Catálogo"));
         QVERIFY(AppSession::signIn(*m_fx, m_account.email, m_account.password));
         LocaleController::instance().setCode(QStringLiteral("en"));
-        record();
     }
     void init() {
+        // Each test starts with the recorder, also after one that showed the
+        // real sheet and stopped half way.
+        record();
         m_shared.clear();
         m_window = std::make_unique<Gallery::Window>();
         m_page = new QWidget;
@@ -182,7 +184,6 @@ private slots:
                 m_window->show(new QWidget);
             QTRY_COMPARE_WITH_TIMEOUT(sheetShown(), QString(), 20000);
         }
-        record();
     }
 
     // Each failure ends with its snack bar and shares nothing; the file

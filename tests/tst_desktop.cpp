@@ -45,6 +45,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -513,6 +515,58 @@ private slots:
                 QCOMPARE(host.sheet()->visibleRegion().boundingRect().height(),
                          naturalHeight(host.sheet(), host.sheet()->width()));
         }
+    }
+    // A message that wraps to one more line at the width a scroll bar leaves:
+    // the sheet shows whole, with no scroll bar taking that width, opened on a
+    // wide window or on one widened after it opened (a slow machine's window
+    // takes its size late).
+    void shareSheetWholeWhenALineIsTight_data() {
+        QTest::addColumn<QSize>("openedAt");
+        QTest::newRow("opened wide") << Gallery::kDesktop;
+        QTest::newRow("widened after it opened") << Gallery::kPhone;
+    }
+    void shareSheetWholeWhenALineIsTight() {
+        QFETCH(QSize, openedAt);
+        const auto content = [](int letters) {
+            return ShareContent{
+                QStringLiteral("Our price list\nhttps://x.pe/c/") + QString(letters, u'a'), {}, {}, {}, {}};
+        };
+        const auto areaOf = [](const ShareSheet *sheet) {
+            for (QWidget *w = sheet->parentWidget(); w; w = w->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(w))
+                    return area;
+            return static_cast<QScrollArea *>(nullptr);
+        };
+        int width = 0;
+        int bar = 0;
+        {
+            ShareHost host(content(1));
+            QScrollArea *area = areaOf(host.sheet());
+            QVERIFY(area);
+            width = area->viewport()->width();
+            bar = area->verticalScrollBar()->sizeHint().width();
+        }
+        // The length whose last letters go to another line when the bar takes its room.
+        int tight = 0;
+        for (int letters = 1; letters < 400 && !tight; ++letters) {
+            ShareSheet probe(content(letters));
+            probe.ensurePolished();
+            if (naturalHeight(&probe, width - bar) > naturalHeight(&probe, width))
+                tight = letters;
+        }
+        QVERIFY(tight);
+        Gallery::Window window(openedAt);
+        QWidget *page = plainPage();
+        window.show(page);
+        ShareSheet::show(page, content(tight), page);
+        settle();
+        window.frame()->resize(Gallery::kDesktop);
+        settle();
+        auto *sheet = window.navigator()->findChild<ShareSheet *>();
+        QVERIFY(sheet);
+        QTRY_COMPARE(sheet->visibleRegion().boundingRect().height(), naturalHeight(sheet, sheet->width()));
+        QVERIFY(!areaOf(sheet)->verticalScrollBar()->isVisible());
+        QCOMPARE(sheet->width(), width);
     }
     // Only a code with six digits or more closes the scanner, with its digits alone, and the phone's medium buzz.
     void scannerAcceptsDigits_data() {

@@ -696,6 +696,15 @@ private slots:
                                        QStringLiteral("Igual que el producto")}),
                           Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("product_variants"), {QStringLiteral("Colores y tallas")});
+            // The title bar's Save beside the title, in both languages.
+            LocaleController::instance().setCode(QStringLiteral("en"));
+            ProductVariantsScreen::open(AppSession::api(), window.navigator()->topRoute(), polo, nullptr, {});
+            verifyPicture(window.save(QStringLiteral("product_variants_en"),
+                                      {QStringLiteral("Colours and sizes"), QStringLiteral("Save"),
+                                       QStringLiteral("Rojo · M")}),
+                          Gallery::kPhone);
+            verifyAtEachSize(window, QStringLiteral("product_variants_en"), {QStringLiteral("Colours and sizes")});
+            LocaleController::instance().setCode(QStringLiteral("es"));
         }
         ImageCache::shared().setBackend({}, {});
         ApiService::instance().session().logout();

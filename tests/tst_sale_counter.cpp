@@ -6,9 +6,10 @@
 #include "support/gallery.h"
 #include "support/haptics_recorder.h"
 #include "support/money_literal.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
-#include "support/screen_host.h"
+#include "support/wheel.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -313,39 +314,68 @@ private slots:
         QVERIFY(!c.screen->checkout()->isVisible());
     }
 
-    // On a desktop the pointer rests where it clicked: clicks on one spot of
-    // a row keep adding that product, which leaves the catalogue only once the
-    // pointer has left its row.
-    void clicksOnOneSpotKeepAdding() {
+    // On a desktop the pointer rests where it clicked and goes on to the next
+    // card: clicks there each add that product, as nothing in the catalogue
+    // moves while the pointer is on it (a scroll included). Once the pointer
+    // leaves the catalogue, or a search is typed, the products added leave it.
+    void clicksOnTheNextCardEachAdd() {
         Counter c(QSize(1200, 800));
-        const QString name = QStringLiteral("saleProduct_%1").arg(m_ids.value(QStringLiteral("Abarrote surtido")));
-        QWidget *row = c.find(name);
-        QTest::mouseMove(row);
-        const QPoint spot = row->mapToGlobal(row->rect().center());
-        QWidget *frame = c.window.frame();
-        const auto under = [&] { return frame->childAt(frame->mapFromGlobal(spot)); };
-        const auto onRow = [&] {
-            for (QWidget *w = under(); w; w = w->parentWidget())
+        QWidget *top = c.window.frame()->window();
+        const auto cardName = [this](const char *product) {
+            return QStringLiteral("saleProduct_%1").arg(m_ids.value(QString::fromUtf8(product)));
+        };
+        const auto onCard = [&](const QPoint &spot, const QString &name) {
+            for (QWidget *w = top->childAt(top->mapFromGlobal(spot)); w; w = w->parentWidget())
                 if (w->objectName() == name)
                     return true;
             return false;
         };
-        for (int i = 0; i < 3; ++i) {
-            // Each click once the catalogue has settled with the row back under the pointer.
-            QTRY_VERIFY(onRow());
-            QTest::mouseClick(under(), Qt::LeftButton, {}, under()->mapFromGlobal(spot));
-            // A running app's loop deletes the rows a click replaced before any timer fires:
-            // the row's stay check must not meet them on a slow machine.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            // The row is back under the pointer as soon as the click is done.
-            QVERIFY(onRow());
+        const auto spotOf = [&](const QString &name) {
+            QWidget *card = c.find(name);
+            return card->mapToGlobal(card->rect().center());
+        };
+        // Pointer over the spot first, as a hand moves it, then the press through the window.
+        const auto clickAt = [&](const QPoint &spot) {
+            QTest::mouseMove(top, top->mapFromGlobal(spot));
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, top->mapFromGlobal(spot));
+        };
+        const auto quantities = [&] {
+            QStringList out;
+            for (const SaleLine &line : c.screen->cart())
+                out << line.product.name + QLatin1Char('=') + QString::number(line.quantity);
+            return out;
+        };
+
+        const QString first = cardName("Abarrote surtido");
+        const QString next = cardName("Abc galletas");
+        clickAt(spotOf(first));
+        QCOMPARE(quantities(), QStringList{"Abarrote surtido=1"});
+        settle();
+        const QPoint spot = spotOf(next);
+        QTest::mouseMove(top, top->mapFromGlobal(spot));
+        for (int i = 1; i <= 3; ++i) {
+            // Time for the catalogue to move, were it to move under the pointer.
+            QTest::qWait(250);
+            QVERIFY2(onCard(spot, next), qPrintable(QStringLiteral("click %1").arg(i)));
+            clickAt(spot);
+            QCOMPARE(quantities(), (QStringList{"Abarrote surtido=1", "Abc galletas=" + QString::number(i)}));
         }
-        QCOMPARE(c.screen->cart().size(), 1);
-        QCOMPARE(c.screen->cart().first().quantity, 3);
+        Wheel::turn(c.find(next), -2);
+        QTest::qWait(250);
         QVERIFY(c.shownNames().contains(QStringLiteral("Abarrote surtido")));
-        QTest::mouseMove(c.searchEdit());
+        QVERIFY(c.shownNames().contains(QStringLiteral("Abc galletas")));
+
+        QTest::mouseMove(top, top->mapFromGlobal(c.searchEdit()->mapToGlobal(c.searchEdit()->rect().center())));
         QTRY_VERIFY(!c.shownNames().contains(QStringLiteral("Abarrote surtido")));
-        QCOMPARE(c.screen->cart().first().quantity, 3);
+        QVERIFY(!c.shownNames().contains(QStringLiteral("Abc galletas")));
+        QCOMPARE(quantities(), (QStringList{"Abarrote surtido=1", "Abc galletas=3"}));
+
+        // A search typed with the pointer still on the catalogue.
+        const QPoint water = spotOf(cardName("Agua San Luis"));
+        clickAt(water);
+        QVERIFY(c.shownNames().contains(QStringLiteral("Agua San Luis")));
+        QTest::keyClicks(c.searchEdit(), QStringLiteral("a"));
+        QTRY_VERIFY(!c.shownNames().contains(QStringLiteral("Agua San Luis")));
     }
 
     // What the cart may hold of one article: its stock in units (a

@@ -4,6 +4,7 @@
 // stand-in server and a scripted one.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/leave_question.h"
 #include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
@@ -17,6 +18,7 @@
 #include "screens/products/product_editor.h"
 #include "screens/products/product_variants_screen.h"
 #include "ui/app_frame.h"
+#include "ui/kit/app_bar.h"
 #include "ui/kit/labelled_row.h"
 #include "ui/kit/text_field.h"
 #include "ui/navigator.h"
@@ -45,6 +47,12 @@ ProductVariant variant(const QString &colour, const QString &size, qint64 stock)
     return v;
 }
 
+// A press through the window, where the widget shows, so focus moves as for a real one.
+void clickThrough(QWidget *w) {
+    QWidget *top = w->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
+}
+
 Product polo() {
     Product p;
     p.id = 5;
@@ -61,6 +69,7 @@ class TestVariants : public QObject {
 
     std::unique_ptr<ServerFixture> m_fx;
     ServerFixture::Account m_account;
+    qint64 m_book = 0;
 
     ApiService &api() { return AppSession::api(); }
 
@@ -75,6 +84,39 @@ private slots:
         LocaleController::instance().setCode(QStringLiteral("en"));
     }
     void cleanupTestCase() { api().session().logout(); }
+
+    // A product stored on the stand-in with these rows, as the app fetches it.
+    Product stored(const QString &name, const QList<ProductVariant> &rows) {
+        if (!m_book) {
+            m_book = m_fx->createBook(m_account.token, QStringLiteral("Ropa"));
+            if (!AppSession::await<void>([this](QObject *x, Callback<void> cb) {
+                     return api().refreshIssuesToTrack(x, cb);
+                 }).has_value())
+                return {};
+            api().session().setActiveIssueToTrack(m_book);
+        }
+        const auto made = m_fx->call("POST", QStringLiteral("/api/products"),
+                                     {{"name", name}, {"salePrice", 20}, {"costPrice", 5}, {"stockQty", 0}},
+                                     m_account.token, m_book);
+        const qint64 id = made.json.value(QStringLiteral("id")).toInteger();
+        QJsonArray sent;
+        for (const ProductVariant &v : rows)
+            sent.append(v.toJson());
+        if (m_fx->call("PUT", QStringLiteral("/api/products/%1/variants").arg(id), {{"variants", sent}},
+                       m_account.token, m_book)
+                .status != 200)
+            return {};
+        return fetched(id);
+    }
+    Product fetched(qint64 id) {
+        const auto got = AppSession::await<QList<Product>>(
+            [this](QObject *x, Callback<QList<Product>> cb) { return api().products().fetchProducts({}, x, cb); });
+        if (got && got->ok())
+            for (const Product &p : got->value())
+                if (p.id == id)
+                    return p;
+        return {};
+    }
 
     // Colour is the outer loop; a new size slots into every colour, at 0 and
     // without its own price; one axis alone names rows by that value.
@@ -103,8 +145,8 @@ private slots:
     }
 
     // Values are told apart ignoring case but keep their letters; a removed
-    // colour's rows come back with their counts when it is added again, and
-    // the summary counts only the combinations on view.
+    // colour's rows come back with their counts when it is added again, in
+    // the letters typed last, and the summary counts only the combinations on view.
     void valuesIgnoreCase() {
         ProductVariantsScreen screen(api(), polo());
         screen.addValue(true, QStringLiteral("red"));
@@ -116,8 +158,76 @@ private slots:
         auto *summary = screen.findChild<QLabel *>(QStringLiteral("variantsSummary"));
         QCOMPARE(summary->text(), QStringLiteral("4 combinations · 3 in stock"));
         screen.addValue(true, QStringLiteral("RED"));
-        QCOMPARE(labels(screen.rowsToSend()).mid(4), (QStringList{"Red · S=0", "Red · M=3"}));
+        QCOMPARE(labels(screen.rowsToSend()).mid(4), (QStringList{"RED · S=0", "RED · M=3"}));
         QCOMPARE(summary->text(), QStringLiteral("6 combinations · 6 in stock"));
+    }
+
+    // One value in two spellings is one value. A colour removed and typed
+    // again in other letters renames the rows it brings back, so the stand-in
+    // stores one spelling; a product already stored with two opens with the
+    // first row's, counts each unit once, and saves again.
+    void oneValueInTwoSpellings() {
+        const auto summaryOf = [](ProductVariantsScreen *screen) {
+            return screen->findChild<QLabel *>(QStringLiteral("variantsSummary"))->text();
+        };
+        const auto shownCounts = [](ProductVariantsScreen *screen) {
+            int shown = 0;
+            for (QLineEdit *count : screen->findChildren<QLineEdit *>(QStringLiteral("variantCount")))
+                shown += count->isVisibleTo(screen);
+            return shown;
+        };
+        const auto colours = [](const Product &p) {
+            QStringList out;
+            for (const ProductVariant &v : p.variants)
+                out << v.colour.value_or(QString());
+            return out;
+        };
+        Gallery::Window window;
+        window.show(new QWidget);
+        std::optional<std::optional<Product>> result;
+        const auto open = [&](const Product &product) {
+            result.reset();
+            ProductVariantsScreen::open(api(), window.navigator()->topRoute(), product, window.frame(),
+                                        [&result](std::optional<Product> p) { result = p; });
+            return qobject_cast<ProductVariantsScreen *>(window.navigator()->topRoute());
+        };
+        const auto saved = [&](ProductVariantsScreen *screen) -> std::optional<Product> {
+            screen->save();
+            if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
+                return std::nullopt;
+            return *result;
+        };
+
+        const Product shirt = stored(QStringLiteral("Camisa"),
+                                     {variant("Rojo", "S", 3), variant("Rojo", "M", 4), variant("Azul", "S", 5)});
+        QVERIFY(shirt.id);
+        ProductVariantsScreen *screen = open(shirt);
+        QVERIFY(screen);
+        screen->removeValue(true, QStringLiteral("Rojo"));
+        screen->addValue(true, QStringLiteral("  ROJO "));
+        screen->addValue(false, QStringLiteral("L"));
+        std::optional<Product> back = saved(screen);
+        QVERIFY(back.has_value());
+        QCOMPARE(colours(*back), (QStringList{"Azul", "Azul", "Azul", "ROJO", "ROJO", "ROJO"}));
+        QCOMPARE(back->stockQty, 12);
+        screen = open(fetched(shirt.id));
+        QCOMPARE(screen->colours(), (QStringList{"Azul", "ROJO"}));
+        QCOMPARE(summaryOf(screen), QStringLiteral("6 combinations · 12 in stock"));
+
+        // As an earlier save left it: the returning rows spelled as stored, a new one as typed.
+        const Product polo = stored(QStringLiteral("Polo rojo"), {variant("Rojo", "S", 3), variant("Rojo", "M", 4),
+                                                                  variant("ROJO", "L", 0), variant("Azul", "S", 5)});
+        QCOMPARE(colours(polo), (QStringList{"Rojo", "Rojo", "ROJO", "Azul"}));
+        QCOMPARE(polo.stockQty, 12);
+        screen = open(polo);
+        QCOMPARE(screen->colours(), (QStringList{"Rojo", "Azul"}));
+        QCOMPARE(screen->sizes(), (QStringList{"S", "M", "L"}));
+        QCOMPARE(summaryOf(screen), QStringLiteral("6 combinations · 12 in stock"));
+        QCOMPARE(shownCounts(screen), 6);
+        back = saved(screen);
+        QVERIFY(back.has_value());
+        QCOMPARE(colours(*back), (QStringList{"Rojo", "Rojo", "Rojo", "Azul", "Azul", "Azul"}));
+        QCOMPARE(back->stockQty, 12);
     }
 
     void ownPriceReading_data() {
@@ -209,27 +319,8 @@ private slots:
     // Cancel sends nothing. Saved over HTTP, a combination keeps its id and
     // the page closes with the product the server returns.
     void dropQuestionThenSave() {
-        const qint64 book = m_fx->createBook(m_account.token, QStringLiteral("Ropa"));
-        QVERIFY(AppSession::await<void>([this](QObject *x, Callback<void> cb) {
-                    return api().refreshIssuesToTrack(x, cb);
-                }).has_value());
-        api().session().setActiveIssueToTrack(book);
-        const auto made = m_fx->call("POST", QStringLiteral("/api/products"),
-                                     {{"name", "Polo"}, {"salePrice", 20}, {"costPrice", 5}, {"stockQty", 0}},
-                                     m_account.token, book);
-        const qint64 id = made.json.value(QStringLiteral("id")).toInteger();
-        QJsonArray sent;
-        for (const ProductVariant &v : polo().variants)
-            sent.append(v.toJson());
-        const auto put = m_fx->call("PUT", QStringLiteral("/api/products/%1/variants").arg(id),
-                                    {{"variants", sent}}, m_account.token, book);
-        QCOMPARE(put.status, 200);
-        std::optional<Product> product;
-        auto got = AppSession::await<QList<Product>>([this](QObject *x, Callback<QList<Product>> cb) {
-            return api().products().fetchProducts({}, x, cb);
-        });
-        QVERIFY(got && got->ok());
-        product = got->value().first();
+        const std::optional<Product> product = stored(QStringLiteral("Polo"), polo().variants);
+        QVERIFY(product->id);
         const qint64 blueM = product->variants.at(3).id.value_or(0);
         QVERIFY(blueM);
 
@@ -257,9 +348,16 @@ private slots:
         QCOMPARE(screen->colours(), QStringList{"Blue"});
 
         screen->setOwnPrice({QStringLiteral("Blue"), QStringLiteral("S")}, QStringLiteral("25"));
-        screen->save();
+        // The title bar's Save, in reach however long the list.
+        auto *barSave = screen->appBar()->findChild<QAbstractButton *>(QStringLiteral("variantsBarSave"));
+        QVERIFY(barSave && barSave->isVisible() && barSave->isEnabled());
+        QCOMPARE(barSave->text(), QStringLiteral("Save"));
+        clickThrough(barSave);
+        QTRY_VERIFY(window.navigator()->topRoute() != screen);
         QTest::mouseClick(window.navigator()->topRoute()->findChild<QAbstractButton *>(QStringLiteral("confirmYes")),
                           Qt::LeftButton);
+        QVERIFY(screen->isSaving());
+        QVERIFY(!barSave->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
         QVERIFY(result->has_value());
         const Product saved = **result;
@@ -302,6 +400,67 @@ private slots:
             QCOMPARE(row.contains(QStringLiteral("salePrice")), i == 2);
         }
         QCOMPARE(body.at(2).toObject().value("salePrice").toDouble(), 12.5);
+    }
+
+    // Leaving with a count stepped or an own price set asks first, as for a
+    // value added or removed; "Cancel" keeps the page and the change. A change
+    // undone again (a step up and back down) leaves at once.
+    void leavingAsksForRowChanges_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("nothing") << QString() << false;
+        QTest::newRow("a count stepped") << "plus" << true;
+        QTest::newRow("a count stepped and back") << "plus minus" << false;
+        QTest::newRow("an own price") << "price" << true;
+    }
+    void leavingAsksForRowChanges() {
+        QFETCH(QString, change);
+        QFETCH(bool, asks);
+        Gallery::Window window;
+        window.show(new QWidget);
+        std::optional<std::optional<Product>> result;
+        ProductVariantsScreen::open(api(), window.navigator()->topRoute(), polo(), window.frame(),
+                                    [&result](std::optional<Product> p) { result = p; });
+        auto *screen = qobject_cast<ProductVariantsScreen *>(window.navigator()->topRoute());
+        QVERIFY(screen);
+        QTest::qWait(20);
+        const ProductVariantsScreen::Combo redM{QStringLiteral("Red"), QStringLiteral("M")};
+        const auto rowPart = [screen](const char *name) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return screen->findChild<QWidget *>(QStringLiteral("variant_red|m"))
+                ->findChild<QWidget *>(QString::fromLatin1(name));
+        };
+        for (const QString &step : change.split(u' ', Qt::SkipEmptyParts)) {
+            if (step == u"plus")
+                clickThrough(rowPart("variantPlus"));
+            else if (step == u"minus")
+                clickThrough(rowPart("variantMinus"));
+            else {
+                clickThrough(rowPart("variantPrice"));
+                QWidget *dialog = window.navigator()->topRoute();
+                QCOMPARE(dialog->objectName(), QStringLiteral("promptDialog"));
+                QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("promptField")), QStringLiteral("25"));
+                clickThrough(dialog->findChild<QWidget *>(QStringLiteral("promptConfirm")));
+                QTRY_COMPARE(window.navigator()->topRoute(), static_cast<QWidget *>(screen));
+            }
+        }
+        const ProductVariant edited = screen->rowFor(redM);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.frame(), Qt::Key_Escape);
+        if (!asks) {
+            QTRY_VERIFY(result.has_value());
+            QCOMPARE(*result, std::nullopt);
+            return;
+        }
+        QTRY_COMPARE(leaveQuestionShown(window.navigator()), QStringLiteral("Discard the changes to colours and sizes?"));
+        answerLeaveQuestion(window.navigator(), false);
+        QTRY_COMPARE(window.navigator()->topRoute(), static_cast<QWidget *>(screen));
+        QVERIFY(!result);
+        QCOMPARE(screen->rowFor(redM), edited);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.frame(), Qt::Key_Escape);
+        QTRY_VERIFY(!leaveQuestionShown(window.navigator()).isEmpty());
+        answerLeaveQuestion(window.navigator(), true);
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, std::nullopt);
     }
 
     // The product editor's row opens the page for a saved product only.

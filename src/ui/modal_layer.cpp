@@ -254,6 +254,7 @@ void ModalLayer::relayout() {
     const int top = topRoom(presentation);
     if (m_panelLayout->contentsMargins().top() != top)
         m_panelLayout->setContentsMargins(0, top, 0, 0);
+    QRect panel;
     switch (presentation) {
     case Presentation::BottomSheet: {
         const int width = qMin(area.width(), m_options.maxWidth);
@@ -261,7 +262,7 @@ void ModalLayer::relayout() {
         const int height = qMin(maxHeight, top + contentHeightFor(width));
         const int restY = area.bottom() + 1 - height;
         const int y = restY + int((1.0 - m_progress) * height);
-        m_panel->setGeometry(area.left() + (area.width() - width) / 2, y, width, height);
+        panel = QRect(area.left() + (area.width() - width) / 2, y, width, height);
         break;
     }
     case Presentation::Card: {
@@ -269,29 +270,38 @@ void ModalLayer::relayout() {
         const int maxHeight = qMin(area.height() - 2 * kDialogMargin, int(area.height() * m_options.maxHeightFraction));
         const int height = qMin(maxHeight, top + contentHeightFor(width));
         const int lift = int((1.0 - m_progress) * 16);
-        m_panel->setGeometry(area.left() + (area.width() - width) / 2, centredTop(area, height) + lift, width, height);
+        panel = QRect(area.left() + (area.width() - width) / 2, centredTop(area, height) + lift, width, height);
         break;
     }
     case Presentation::Popover: {
-        QRect r = popoverGeometry(*anchorRect(), top);
-        r.translate(0, -int((1.0 - m_progress) * 8));
-        m_panel->setGeometry(r);
+        panel = popoverGeometry(*anchorRect(), top);
+        panel.translate(0, -int((1.0 - m_progress) * 8));
         break;
     }
     case Presentation::Dialog: {
         const int width = qMin(area.width() - 2 * kDialogMargin, kDialogWidth);
         const int height = qMin(area.height() - 2 * kDialogMargin, contentHeightFor(width));
         const int lift = int((1.0 - m_progress) * 16);
-        m_panel->setGeometry(area.left() + (area.width() - width) / 2, centredTop(area, height) + lift, width, height);
+        panel = QRect(area.left() + (area.width() - width) / 2, centredTop(area, height) + lift, width, height);
         break;
     }
     }
-    // A scroll area keeps its content at least as tall as the layout's
-    // minimum, which counts each wrapping label at its narrowest and so runs
-    // past what the content needs at the panel's width: the panel, sized to
-    // that need, then opened short and cut the content's last part.
-    if (m_scroll)
-        m_content->setMinimumHeight(contentHeightFor(m_panel->width()));
+    if (m_scroll) {
+        // A scroll area keeps its content at least as tall as the layout's
+        // minimum, which counts each wrapping label at its narrowest and so
+        // runs past what the content needs at the panel's width: the panel,
+        // sized to that need, then opened short and cut the content's last part.
+        // Set before the panel moves: the scroll area lays itself out then.
+        const int natural = contentHeightFor(panel.width());
+        m_content->setMinimumHeight(natural);
+        // Content that fits whole has no scroll bar. One left from a moment
+        // the panel was short (before its first size, or a window that grew)
+        // narrows the content, whose text then wraps to one more line than the
+        // panel was sized for, and so keeps the bar and hides that line.
+        m_scroll->setVerticalScrollBarPolicy(panel.height() - top >= natural ? Qt::ScrollBarAlwaysOff
+                                                                             : Qt::ScrollBarAsNeeded);
+    }
+    m_panel->setGeometry(panel);
     update();
 }
 

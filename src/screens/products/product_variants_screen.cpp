@@ -143,13 +143,18 @@ std::optional<Cents> ProductVariantsScreen::ownPriceOf(const QString &typed) {
 ProductVariantsScreen::ProductVariantsScreen(ApiService &api, const Product &product, QWidget *parent)
     : Page(QString(), parent), m_api(api), m_product(product) {
     setObjectName(QStringLiteral("productVariantsScreen"));
+    // Two spellings of one value are one value, shown as its first row spells
+    // it: rows are keyed ignoring case, so a second spelling would show the
+    // same rows twice.
+    auto absorb = [](QStringList &list, const QString &value) {
+        if (!value.isEmpty() && !list.contains(value, Qt::CaseInsensitive))
+            list.append(value);
+    };
     for (const ProductVariant &v : m_product.variants) {
         const QString colour = v.colour.value_or(QString()).trimmed();
         const QString size = v.size.value_or(QString()).trimmed();
-        if (!colour.isEmpty() && !m_colours.contains(colour))
-            m_colours.append(colour);
-        if (!size.isEmpty() && !m_sizes.contains(size))
-            m_sizes.append(size);
+        absorb(m_colours, colour);
+        absorb(m_sizes, size);
         m_rows.insert(keyOf(colour, size), v);
     }
     body()->setSpacing(Metrics::kSectionGap);
@@ -158,18 +163,24 @@ ProductVariantsScreen::ProductVariantsScreen(ApiService &api, const Product &pro
     setupRows();
     setupSave();
     render();
-    // A colour or size added or taken away is a change too, though typed in a dialog.
+    // A colour or size added or taken away, an own price or a step of a count
+    // is a change too, though made in a dialog or with a button.
     LeaveGuard *guard = Navigator::guardLeave(this, [] {
         return LeaveQuestion::forChanges(tr2(QStringLiteral("¿Descartar los cambios de colores y tallas?"),
                                              QStringLiteral("Discard the changes to colours and sizes?")));
     });
-    guard->setRule([this, guard, colours = m_colours, sizes = m_sizes] {
-        return guard->typed() || m_colours != colours || m_sizes != sizes;
+    guard->setRule([this, guard, colours = m_colours, sizes = m_sizes, rows = rowsToSend()] {
+        return guard->typed() || m_colours != colours || m_sizes != sizes || rowsToSend() != rows;
     });
 }
 
 void ProductVariantsScreen::setupHeader() {
     appBar()->setTitle(tr2(QStringLiteral("Colores y tallas"), QStringLiteral("Colours and sizes")));
+    // Long lists push the bottom Save out of view; this one stays in reach.
+    m_barSave = new Button(tr2(QStringLiteral("Guardar"), QStringLiteral("Save")), Button::Kind::Text, this);
+    m_barSave->setObjectName(QStringLiteral("variantsBarSave"));
+    connect(m_barSave, &QAbstractButton::clicked, this, &ProductVariantsScreen::save);
+    appBar()->addWidget(m_barSave);
     auto *name = new TextLabel(m_product.name, TextStyle::TitleMedium, ColorRole::Text, this);
     name->setObjectName(QStringLiteral("variantsProductName"));
     name->setWordWrap(true);
@@ -226,8 +237,13 @@ void ProductVariantsScreen::setupSave() {
 
 ProductVariant ProductVariantsScreen::rowFor(const Combo &combo) const {
     const auto it = m_rows.constFind(keyOf(combo.colour, combo.size));
-    if (it != m_rows.constEnd())
-        return *it;
+    if (it != m_rows.constEnd()) {
+        // A value typed again in other letters renames the rows it brings back.
+        ProductVariant row = *it;
+        row.colour = variantOrNone(combo.colour);
+        row.size = variantOrNone(combo.size);
+        return row;
+    }
     return ProductVariant::newCombination(variantOrNone(combo.colour), variantOrNone(combo.size), m_product.salePrice);
 }
 
@@ -339,6 +355,7 @@ void ProductVariantsScreen::render() {
     m_errorLabel->setText(m_error.value_or(QString()));
     m_save->setEnabled(!m_saving);
     m_save->setBusy(m_saving);
+    m_barSave->setEnabled(!m_saving);
 }
 
 QString ProductVariantsScreen::combinationCount(qint64 count) {

@@ -104,4 +104,5 @@ private:
     QVBoxLayout *m_rowsLayout = nullptr;
     TextLabel *m_errorLabel = nullptr;
     Button *m_save = nullptr;
+    Button *m_barSave = nullptr;
 };

@@ -1,5 +1,5 @@
-// The counter's catalogue: a card per product, and the product a click added
-// kept under the pointer.
+// The counter's catalogue: a card per product, and the products clicks added
+// kept in place while the pointer is on the catalogue.
 #include "screens/sales/sale_catalogue_section.h"
 
 #include "core/money.h"
@@ -33,7 +33,7 @@ constexpr int kSaleTrailingIcon = 22;
 constexpr double kSaleOutOfStock = 0.5;
 // The room under the list's last card.
 constexpr int kSaleListBottomRoom = Metrics::kSpace16;
-// How often the counter looks whether the pointer left the card it added from.
+// How often the counter looks whether the pointer left the catalogue it added from.
 constexpr int kStayCheckMs = 100;
 } // namespace
 
@@ -135,9 +135,11 @@ QWidget *SaleCatalogueSection::cardOf(qint64 productId) const {
     return found == cards.end() ? nullptr : *found;
 }
 
-// A desktop's pointer rests where it clicked: the product stays in the
-// catalogue while the pointer is on its row, and the row stays at its place in
-// the view as the cart grows above it, so the next click adds one more.
+// A desktop's pointer rests where it clicked, then goes on to the next card:
+// the product stays in the catalogue while the pointer is on the catalogue, so
+// that no card moves under it, and the clicked card stays at its place in the
+// view as the cart grows above it. The next click, on it or on the next card,
+// adds what was under the pointer.
 void SaleCatalogueSection::clicked(const Product &product) {
     QWidget *row = cardOf(product.id);
     if (!row || !row->rect().contains(row->mapFromGlobal(QCursor::pos()))) {
@@ -180,15 +182,32 @@ void SaleCatalogueSection::keepCardAt(qint64 productId, int top) {
     bar->setValue(wanted);
 }
 
-// Once the pointer is off the row, the product leaves the catalogue.
+// Once the pointer is off the catalogue, the products added leave it. A
+// scroll moves the cards, not the pointer: they stay.
 void SaleCatalogueSection::checkStaying() {
-    QWidget *row = m_draft.staying ? cardOf(*m_draft.staying) : nullptr;
-    if (row && row->isVisible() && row->rect().contains(row->mapFromGlobal(QCursor::pos())))
+    if (!m_draft.staying.isEmpty() && pointerOnCatalogue())
         return;
-    m_stayCheck->stop();
+    endStay();
+}
+
+void SaleCatalogueSection::endStay() {
+    if (m_stayCheck)
+        m_stayCheck->stop();
     if (m_stayRoom > 0) {
         m_stayRoom = 0;
         m_body->setBottomRoom(kSaleListBottomRoom);
     }
-    emit stayEnded();
+    if (!m_draft.staying.isEmpty())
+        emit stayEnded();
+}
+
+// The part of the cards' grid on view: the cart above it and the bars around
+// it are another place.
+bool SaleCatalogueSection::pointerOnCatalogue() const {
+    if (!m_grid->isVisible())
+        return false;
+    const QWidget *viewport = m_body->scrollArea()->viewport();
+    const QRect grid(m_grid->mapToGlobal(QPoint()), m_grid->size());
+    const QRect shown(viewport->mapToGlobal(QPoint()), viewport->size());
+    return grid.intersected(shown).contains(QCursor::pos());
 }

@@ -16,10 +16,11 @@ struct SaleDraft;
 
 // The counter's catalogue under its cart: a card per product shown, ten more
 // as the list scrolls, with the spinner of a search and the words for no
-// match. A desktop's pointer rests where it clicked: the product added by a
-// click on its card stays while the pointer is on the card, which keeps its
-// place in the view as the cart grows above it. It draws from the counter's
-// draft and only reports what the user asked.
+// match. A desktop's pointer rests where it clicked and goes on to the next
+// card: products added by clicks on their cards stay while the pointer is on
+// the catalogue, and the clicked card keeps its place in the view as the cart
+// grows above it. It draws from the counter's draft and only reports what the
+// user asked.
 class SaleCatalogueSection : public QObject {
     Q_OBJECT
 public:
@@ -29,12 +30,14 @@ public:
     AutoPaging *paging() const { return m_paging; }
     void retranslate();
     void render();
+    // The products kept leave now: the user searches for another.
+    void endStay();
 
 signals:
     // A click on an in-stock product's card.
     void addAsked(const Product &product);
     // The product clicked is kept in the catalogue while the pointer is on
-    // its card, and no longer once it left.
+    // the catalogue; every one kept leaves once the pointer left it.
     void stayAsked(qint64 productId);
     void stayEnded();
 
@@ -44,6 +47,7 @@ private:
     void clicked(const Product &product);
     void keepCardAt(qint64 productId, int top);
     void checkStaying();
+    bool pointerOnCatalogue() const;
 
     const SaleDraft &m_draft;
     ListPageBody *m_body;

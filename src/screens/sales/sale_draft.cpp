@@ -17,7 +17,7 @@ Cents SaleDraft::packPrice(const Product &p) {
 }
 
 QList<Product> SaleDraft::catalogueOf(const QList<Product> &products, const QList<SaleLine> &cart,
-                                      SaleProductOrder order, std::optional<qint64> staying) {
+                                      SaleProductOrder order, const QSet<qint64> &staying) {
     struct Row {
         const Product *product;
         QString name;
@@ -27,7 +27,7 @@ QList<Product> SaleDraft::catalogueOf(const QList<Product> &products, const QLis
     for (const Product &p : products) {
         const bool carted = !p.hasVariants() && std::any_of(cart.begin(), cart.end(),
                                                             [&p](const SaleLine &l) { return l.product.id == p.id; });
-        if (!carted || p.id == staying)
+        if (!carted || staying.contains(p.id))
             rows.push_back({&p, order == SaleProductOrder::Name ? p.name.toLower() : QString()});
     }
     switch (order) {

@@ -5,6 +5,7 @@
 #include "models/sales.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -30,14 +31,15 @@ struct SaleDraft {
     int pendingOrders = 0;
     std::optional<double> taxRate;
     QString homeState;
-    // The product added by a click on its row, kept in the catalogue until
-    // the pointer leaves that row, so clicks on the same spot add more of it.
-    std::optional<qint64> staying;
+    // Products added by a click on their card, kept in the catalogue until
+    // the pointer leaves the catalogue or a search is typed, so that the cards
+    // stay where the pointer will click next.
+    QSet<qint64> staying;
 
     // Products with variants stay; one without leaves while it has a cart
-    // line, unless it is the one staying (its row is still under the pointer).
+    // line, unless it is staying.
     static QList<Product> catalogueOf(const QList<Product> &products, const QList<SaleLine> &cart,
-                                      SaleProductOrder order, std::optional<qint64> staying = std::nullopt);
+                                      SaleProductOrder order, const QSet<qint64> &staying = {});
     // Units of stock one more of the line takes: its pack size for a pack line, else 1.
     static qint64 unitsEach(const SaleLine &line);
     // "12 in stock"; the pack's name ("Pack" when it has none) and its price.

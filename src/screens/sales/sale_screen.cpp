@@ -86,6 +86,8 @@ void SaleScreen::setupHeader() {
         // The list waits for the server's answer: a keystroke redraws the
         // search row, and the page only when it takes the book for empty.
         const bool wasEmptyBook = m_draft.emptyBook();
+        // The user looks for another product: the ones added leave the list now.
+        m_catalogue->endStay();
         m_draft.searchText = text;
         if (m_draft.emptyBook() == wasEmptyBook)
             m_header->render();
@@ -127,9 +129,9 @@ void SaleScreen::setupBody() {
             });
     m_catalogue = new SaleCatalogueSection(m_draft, this, m_body);
     connect(m_catalogue, &SaleCatalogueSection::addAsked, this, &SaleScreen::add);
-    connect(m_catalogue, &SaleCatalogueSection::stayAsked, this, [this](qint64 id) { m_draft.staying = id; });
+    connect(m_catalogue, &SaleCatalogueSection::stayAsked, this, [this](qint64 id) { m_draft.staying.insert(id); });
     connect(m_catalogue, &SaleCatalogueSection::stayEnded, this, [this] {
-        m_draft.staying.reset();
+        m_draft.staying.clear();
         recompute();
         m_catalogue->render();
     });
