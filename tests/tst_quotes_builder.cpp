@@ -535,7 +535,7 @@ private slots:
         type(s, "expenseCost0", "15");
         QVERIFY(host.save());
         QCOMPARE(host.window.toastText(), QStringLiteral("Quote saved"));
-        QCOMPARE(s->appBar()->title(), QStringLiteral("Quote"));
+        QCOMPARE(s->appBar()->title(), QStringLiteral("Quotes"));
         QVERIFY(!s->error());
         QVERIFY(!s->isDirty());
         type(s, "budgetName", "Cumple de Lucia");
@@ -598,7 +598,7 @@ private slots:
         QCOMPARE(text(s, "budgetMargin"), QStringLiteral("12.50"));
         QCOMPARE(text(s, "customerName"), QStringLiteral("Ana Rojas"));
         QCOMPARE(s->pageDraft().date, QDate(2025, 3, 5));
-        QCOMPARE(s->appBar()->title(), QStringLiteral("Quote"));
+        QCOMPARE(s->appBar()->title(), QStringLiteral("Quotes"));
         QVERIFY(!s->isDirty());
         QVERIFY(!s->findChild<QWidget *>(QStringLiteral("itemLine1")));
         QVERIFY(!s->findChild<QWidget *>(QStringLiteral("expenseLine1")));

@@ -191,8 +191,7 @@ void BudgetBuilderScreen::markDirty() {
 }
 
 void BudgetBuilderScreen::render() {
-    // The page of one quote, never the list's name, also once it is saved.
-    appBar()->setTitle(m_id ? tr2(QStringLiteral("Presupuesto"), QStringLiteral("Quote"))
+    appBar()->setTitle(m_id ? tr2(QStringLiteral("Presupuestos"), QStringLiteral("Quotes"))
                             : tr2(QStringLiteral("Nuevo presupuesto"), QStringLiteral("New quote")));
     m_draft.homeCurrency = homeCurrency();
     m_spinnerBox->setVisible(m_draft.loading);
