@@ -25,6 +25,7 @@
 #include "screens/quotes/service_picker_sheet.h"
 #include "ui/kit/card.h"
 #include "ui/kit/page.h"
+#include "ui/kit/pill.h"
 #include "ui/metrics.h"
 
 #include <QApplication>
@@ -96,7 +97,7 @@ private slots:
             Gallery::Window window;
             BudgetBuilderScreen *screen = open(window, weddingId, QStringLiteral("service"));
             verifyPicture(window.save(QStringLiteral("quote_builder_phone"),
-                                      {QStringLiteral("Presupuesto"), QStringLiteral("Nombre del presupuesto"),
+                                      {QStringLiteral("Presupuestos"), QStringLiteral("Nombre del presupuesto"),
                                        QStringLiteral("Moneda de la cotización")}),
                           Gallery::kPhone);
             auto *scroll = screen->findChild<QScrollArea *>();
@@ -135,7 +136,8 @@ private slots:
             Gallery::Window window(Gallery::kDesktop);
             open(window, shirtsId, QStringLiteral("product"));
             verifyPicture(window.save(QStringLiteral("quote_builder_desktop_product_usd_en"),
-                                      {QStringLiteral("Quote currency"), QStringLiteral("Exchange rate")}),
+                                      {QStringLiteral("Quotes"), QStringLiteral("Quote currency"),
+                                       QStringLiteral("Exchange rate")}),
                           Gallery::kDesktop);
             Gallery::Window fresh;
             BudgetBuilderScreen *screen = open(fresh, std::nullopt, QStringLiteral("service"));
@@ -226,6 +228,26 @@ private slots:
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             verifyPicture(window.save(QStringLiteral("quote_status_%1_actions").arg(name)), Gallery::kPhone);
         }
+        // On a desktop window each pair of tinted actions stands side by side.
+        for (const QString lang : {QStringLiteral("es"), QStringLiteral("en")}) {
+            LocaleController::instance().setCode(lang);
+            Gallery::Window window(QSize(1200, 800));
+            BudgetBuilderScreen *screen = open(window, draft);
+            auto *scroll = screen->findChild<QScrollArea *>();
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            const QStringList texts = lang == u"es" ? QStringList{"Presupuestos", "Ver como el cliente", "Ver el PDF",
+                                                                  "Enviar al cliente", "Marcar como enviada"}
+                                                    : QStringList{"Quotes", "See it as the customer", "See the PDF",
+                                                                  "Send to the customer", "Mark as sent"};
+            verifyPicture(window.save(QStringLiteral("quote_status_draft_actions_desktop_%1").arg(lang), texts),
+                          QSize(1200, 800));
+            const auto top = [screen](const char *name) {
+                return screen->findChild<QWidget *>(QString::fromLatin1(name))->mapTo(screen, QPoint()).y();
+            };
+            QCOMPARE(top("previewPdf"), top("previewWeb"));
+            QCOMPARE(top("markSent"), top("sendToCustomer"));
+        }
+        LocaleController::instance().setCode(QStringLiteral("es"));
         QVERIFY(call("POST", QStringLiteral("/api/budgets/%1/post").arg(approved)).status == 200);
         {
             Gallery::Window window;
@@ -431,9 +453,11 @@ private slots:
                                       {QStringLiteral("Al contado"), QStringLiteral("Elegir fecha")}),
                           Gallery::kDesktop);
         }
-        {
-            // The panel in its place in the builder, a saved rule chosen, the amounts of the quote's total.
-            Gallery::Window window(Gallery::kDesktop);
+        for (const QString lang : {QStringLiteral("es"), QStringLiteral("en")}) {
+            // The panel in its place in the builder, a saved rule chosen (its chip filled with the palette's
+            // colour, in white), the amounts of the quote's total.
+            LocaleController::instance().setCode(lang);
+            Gallery::Window window(QSize(1200, 800));
             window.show(new QWidget);
             auto *builder = new BudgetBuilderScreen(AppSession::api(), AppSession::session(), std::nullopt,
                                                     QStringLiteral("service"));
@@ -453,11 +477,20 @@ private slots:
             panel->choose(rule.label, rule.instalments);
             QApplication::processEvents();
             builder->scrollArea()->ensureWidgetVisible(panel, 0, 160);
-            verifyPicture(window.save(QStringLiteral("budget_builder_payment"),
-                                      {QStringLiteral("Forma de pago"), QStringLiteral("30-40-30"),
-                                       QStringLiteral("S/1,455.00"), QStringLiteral("Elegir fecha")}),
-                          Gallery::kDesktop);
+            const QStringList texts = lang == u"es"
+                                          ? QStringList{"Forma de pago", "30-40-30", "S/1,455.00", "Elegir fecha"}
+                                          : QStringList{"Payment", "30-40-30", "S/1,455.00", "Pick a date"};
+            verifyPicture(window.save(QStringLiteral("budget_builder_payment_%1").arg(lang), texts), QSize(1200, 800));
+            Pill *chosen = nullptr;
+            for (Pill *chip : panel->findChildren<Pill *>())
+                if (chip->isChosen())
+                    chosen = chip;
+            QVERIFY(chosen);
+            QCOMPARE(chosen->text(), QStringLiteral("30-40-30"));
+            const QImage chip = chosen->grab().toImage();
+            QCOMPARE(chip.pixelColor(Metrics::kSpace8, chip.height() / 2), themeColor(ColorRole::Primary));
         }
+        LocaleController::instance().setCode(QStringLiteral("es"));
         {
             Gallery::Window window;
             window.show(new QWidget);

@@ -106,6 +106,18 @@ QJsonObject quoteJson(const QString &name, const QJsonArray &items) {
             {"items", items}};
 }
 
+// A press as the window system delivers it: to the window, at the control's place in it.
+void clickInWindow(QWidget *control) {
+    QWidget *top = control->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, control->mapTo(top, control->rect().center()));
+}
+
+// Whether w shows whole in the page's scrolled view.
+bool inView(const QScrollArea *area, const QWidget *w) {
+    return w && w->isVisible() &&
+           area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint()), w->size()));
+}
+
 // The service and its first item named, as a save needs them.
 void nameQuote(QWidget *builder) {
     type(builder, "serviceLabel", "Serenata");
@@ -523,7 +535,7 @@ private slots:
         type(s, "expenseCost0", "15");
         QVERIFY(host.save());
         QCOMPARE(host.window.toastText(), QStringLiteral("Quote saved"));
-        QCOMPARE(s->appBar()->title(), QStringLiteral("Quote"));
+        QCOMPARE(s->appBar()->title(), QStringLiteral("Quotes"));
         QVERIFY(!s->error());
         QVERIFY(!s->isDirty());
         type(s, "budgetName", "Cumple de Lucia");
@@ -586,7 +598,7 @@ private slots:
         QCOMPARE(text(s, "budgetMargin"), QStringLiteral("12.50"));
         QCOMPARE(text(s, "customerName"), QStringLiteral("Ana Rojas"));
         QCOMPARE(s->pageDraft().date, QDate(2025, 3, 5));
-        QCOMPARE(s->appBar()->title(), QStringLiteral("Quote"));
+        QCOMPARE(s->appBar()->title(), QStringLiteral("Quotes"));
         QVERIFY(!s->isDirty());
         QVERIFY(!s->findChild<QWidget *>(QStringLiteral("itemLine1")));
         QVERIFY(!s->findChild<QWidget *>(QStringLiteral("expenseLine1")));
@@ -797,6 +809,70 @@ private slots:
         QVERIFY(!s->pageDraft().eventDate);
         QVERIFY(host.save());
         QVERIFY(scripted.lastBody("PUT", "/api/budgets/41").value("eventDate").isNull());
+    }
+
+    // A check that fails under the pointer at the foot of a long quote shows there what is wrong: the first field
+    // with a message comes into view, else the banner at the top (which keeps its place), whichever action asked.
+    void failedCheckShowsTheProblem_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("save, an incomplete costs line") << "saveQuote"
+                                                        << "cost"
+                                                        << "budgetError";
+        QTest::newRow("mark as sent, an incomplete costs line") << "markSent"
+                                                                << "cost"
+                                                                << "budgetError";
+        QTest::newRow("send, an incomplete costs line") << "sendToCustomer"
+                                                        << "cost"
+                                                        << "budgetError";
+        QTest::newRow("save, no quote name") << "saveQuote"
+                                             << "name"
+                                             << "budgetNameField";
+        QTest::newRow("mark as sent, a line without its concept") << "markSent"
+                                                                  << "concept"
+                                                                  << "expenseLabel2Field";
+        QTest::newRow("send, no quote name") << "sendToCustomer"
+                                             << "name"
+                                             << "budgetNameField";
+    }
+    void failedCheckShowsTheProblem() {
+        QFETCH(QString, action);
+        QFETCH(QString, problem);
+        QFETCH(QString, shown);
+        Host host(std::nullopt, QStringLiteral("service"), QSize(1200, 800));
+        BudgetBuilderScreen *s = host.screen;
+        nameQuote(s);
+        type(s, "itemPrice0", "900");
+        const QStringList costs = {"Movilidad", "Ayudante", "Sillas", "Manteles", "Hielo"};
+        for (int i = 0; i < costs.size(); ++i) {
+            if (i > 0)
+                s->addLine(ListKind::Expenses);
+            type(s, QStringLiteral("expenseLabel%1").arg(i), costs[i]);
+            type(s, QStringLiteral("expenseCost%1").arg(i), "40");
+        }
+        if (problem == u"cost")
+            type(s, "expenseCost4", "");
+        else if (problem == u"name")
+            type(s, "budgetName", "");
+        else
+            type(s, "expenseLabel2", "");
+        settle();
+        QScrollArea *area = s->scrollArea();
+        auto *button = s->findChild<QWidget *>(action);
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        settle();
+        QVERIFY(inView(area, button));
+        QVERIFY(!inView(area, s->findChild<QWidget *>(shown)));
+        clickInWindow(button);
+        settle();
+        QCOMPARE(host.window.navigator()->topRoute(), s);
+        QVERIFY(!s->id());
+        QVERIFY2(inView(area, s->findChild<QWidget *>(shown)), qPrintable(shown + " is not in view"));
+        // The banner stays at the top of the form.
+        const auto top = [s](const char *name) { return s->findChild<QWidget *>(name)->mapTo(s, QPoint()).y(); };
+        if (shown == u"budgetError")
+            QVERIFY(top("budgetError") < top("budgetNameField"));
     }
 
     // The contact checks stop a save with their messages under the fields.

@@ -369,6 +369,49 @@ private slots:
         QCOMPARE(h.panel->findChild<QWidget *>(QStringLiteral("planSaveRule"))->isEnabled(), addsUp);
     }
 
+    // What each share comes to: the server's cut (the last share takes what is left) only while the split adds
+    // up; otherwise each share is its own percent of the total, so a share just added reads 0.
+    void shareAmounts_data() {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QList<double>>("percents");
+        QTest::addColumn<bool>("addOne");
+        QTest::addColumn<QStringList>("amounts");
+        QTest::newRow("a share added after 30 and 40")
+            << 612500LL << "USD" << QList<double>{30, 40} << true << QStringList{"$1,837.50", "$2,450.00", "$0.00"};
+        QTest::newRow("30 40 30 adds up") << 612500LL << "USD" << QList<double>{30, 40, 30} << false
+                                          << QStringList{"$1,837.50", "$2,450.00", "$1,837.50"};
+        QTest::newRow("two of 33.33 are equal")
+            << 129375LL << "PEN" << QList<double>{33.33, 33.33} << false << QStringList{"S/431.21", "S/431.21"};
+        QTest::newRow("three of 33.333 leave the rest to the last")
+            << 100000LL << "PEN" << QList<double>{33.333, 33.333, 33.333} << false
+            << QStringList{"S/333.33", "S/333.33", "S/333.34"};
+        QTest::newRow("halves of an odd cent")
+            << 1001LL << "PEN" << QList<double>{50, 50} << false << QStringList{"S/5.01", "S/5.00"};
+        QTest::newRow("over 100 is not cut down")
+            << 100000LL << "PEN" << QList<double>{60, 60} << false << QStringList{"S/600.00", "S/600.00"};
+    }
+    void shareAmounts() {
+        api().session().setActiveIssueToTrack(m_book);
+        QFETCH(qint64, total);
+        QFETCH(QString, currency);
+        QFETCH(QList<double>, percents);
+        QFETCH(bool, addOne);
+        QFETCH(QStringList, amounts);
+        QList<PaymentInstalment> shares;
+        for (double p : percents)
+            shares << share(p);
+        Hosted h = host(std::nullopt, shares);
+        h.panel->setTotal(Cents(total), currency);
+        clickChip(h.panel, QStringLiteral("planCustom"));
+        if (addOne)
+            QTest::mouseClick(h.panel->findChild<QAbstractButton *>(QStringLiteral("planAddShare")), Qt::LeftButton);
+        QStringList shown;
+        for (TextLabel *amount : visibleChildren<TextLabel>(h.panel, QStringLiteral("planAmount")))
+            shown << amount->text();
+        QCOMPARE(shown, amounts);
+    }
+
     // Dates stay with their position across plans and are dropped where the new plan has no share.
     void datesFollowPositions() {
         api().session().setActiveIssueToTrack(m_book);

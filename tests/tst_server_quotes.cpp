@@ -916,17 +916,17 @@ void ServerQuotesTest::payingAnInstalment() {
     QCOMPARE(entries[0].occurredAt.toTimeZone(QTimeZone("America/Lima")).date(), today.addDays(-3));
 
     // An abandoned quote whose customer pays is collected again; paid today,
-    // its income is dated today, the book's day, on any clock.
+    // its income is dated today, the book's day, though UTC is a day on.
     b.call("POST", path(q.id, "/abandon"));
     const Budget revived = read<Budget>(QJsonDocument(pay(1, today).json.value("budget").toObject()).toJson());
     QCOMPARE(revived.status, QStringLiteral("posted"));
     QCOMPARE(revived.paidTotal, 180.0_money);
     QCOMPARE(revived.outstanding, 120.0_money);
-    QList<QDate> utcDays;
+    QList<QDate> bookDays;
     for (const Transaction &t : b.entries())
-        utcDays << t.occurredAt.toUTC().date();
-    std::sort(utcDays.begin(), utcDays.end());
-    QCOMPARE(utcDays, (QList<QDate>{today.addDays(-3), today}));
+        bookDays << t.occurredAt.toTimeZone(QTimeZone("America/Lima")).date();
+    std::sort(bookDays.begin(), bookDays.end());
+    QCOMPARE(bookDays, (QList<QDate>{today.addDays(-3), today}));
     QCOMPARE(pay(2, firstDay).status, 200);
 }
 

@@ -102,6 +102,8 @@ private slots:
     void retryIsOnlyForAFailedSending();
     void cancellingASaleWithdrawsItsReceipt();
     void quotesAndInstalmentsGetReceipts();
+    void instalmentsAreDatedWhenCollected_data();
+    void instalmentsAreDatedWhenCollected();
     void documentsAreTheBooksOwn();
     void receiptReachesItsCustomer();
     void demoBookIssues();
@@ -437,6 +439,74 @@ void ServerTaxTest::quotesAndInstalmentsGetReceipts() {
     const Answer back = f.call("POST", QStringLiteral("/api/budgets/%1/reactivate").arg(plan), {}, a.token, a.bookId);
     QCOMPARE(back.status, 409);
     QCOMPARE(back.json.value("code").toString(), QStringLiteral("cancel_failed"));
+}
+
+// An instalment collected today is entered, with its receipt, at the moment it was collected; one
+// collected on an earlier day at that day's midday, both by the book's own calendar.
+void ServerTaxTest::instalmentsAreDatedWhenCollected_data() {
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QTime>("utcClock");
+    QTest::newRow("Lima late evening, the next day in UTC") << "America/Lima" << QTime(3, 30);
+    QTest::newRow("Chicago morning") << "America/Chicago" << QTime(15, 10);
+    QTest::newRow("Kiritimati, a day ahead of UTC") << "Pacific/Kiritimati" << QTime(12, 0);
+    QTest::newRow("Pago Pago, a day behind UTC") << "Pacific/Pago_Pago" << QTime(8, 45);
+}
+
+void ServerTaxTest::instalmentsAreDatedWhenCollected() {
+    QFETCH(QString, zone);
+    QFETCH(QTime, utcClock);
+    ServerFixture f;
+    const Account a = f.signUp();
+    ServerContext &ctx = *f.server().context();
+    ctx.db().exec("UPDATE issues_to_track SET timezone = ? WHERE id = ?", {zone, a.bookId});
+    makeIssuer(f, a);
+    const QDateTime start = ctx.now();
+    f.server().advanceClock(start.secsTo(QDateTime(start.date().addDays(1), utcClock, Qt::UTC)));
+    const QTimeZone bookZone(zone.toLatin1());
+    const QDate today = ctx.now().toTimeZone(bookZone).date();
+
+    const QJsonObject body{{"name", "Boda"},
+                           {"serviceLabel", "Boda"},
+                           {"kind", "service"},
+                           {"chargeExpenses", false},
+                           {"serviceAmount", 1000},
+                           {"currency", "PEN"},
+                           {"exchangeRate", 1},
+                           {"occurredAt", today.addDays(-5).toString(Qt::ISODate)},
+                           {"paymentInstalments", QJsonArray{QJsonObject{{"percent", 50}}, QJsonObject{{"percent", 50}}}},
+                           {"items", QJsonArray{}}};
+    const qint64 id = f.call("POST", "/api/budgets", body, a.token, a.bookId).json.value("id").toInteger();
+    ctx.db().exec("UPDATE quotes SET status = 'approved' WHERE id = ?", {id});
+    QCOMPARE(f.call("POST", QStringLiteral("/api/budgets/%1/post").arg(id), {}, a.token, a.bookId).status, 200);
+    // What paying one instalment on day books: the entry's moment and its receipt's.
+    const auto pay = [&](int position, const QDate &day) {
+        const Answer paid = f.call("POST", QStringLiteral("/api/budgets/%1/instalments/%2/pay").arg(id).arg(position),
+                                   {{"paidAt", day.toString(Qt::ISODate)}, {"documentType", "03"}, {"affectation", "10"}},
+                                   a.token, a.bookId);
+        const Budget budget = read<Budget>(QJsonDocument(paid.json.value("budget").toObject()).toJson());
+        const TaxDocument receipt = document(f, a, budget.instalments.at(position).documentId.value_or(0));
+        const JsonDocument entries = JsonDocument::parse(f.call("GET", "/api/transactions", {}, a.token, a.bookId).body);
+        QDateTime entered;
+        for (const Transaction &t : JsonReader(entries.root()).list<Transaction>("items"))
+            if (t.description.value_or(QString()).endsWith(QString::number(position + 1) + QStringLiteral(" de 2")) ||
+                t.description.value_or(QString()).endsWith(QString::number(position + 1) + QStringLiteral(" of 2")))
+                entered = t.occurredAt;
+        return std::pair{entered, receipt.issuedAt};
+    };
+
+    const QDateTime before = ctx.now();
+    const auto [collected, collectedReceipt] = pay(0, today);
+    const QDateTime after = ctx.now();
+    QVERIFY2(collected >= before.addMSecs(-1) && collected <= after,
+             qPrintable(collected.toString(Qt::ISODateWithMs) + " outside " + before.toString(Qt::ISODateWithMs) +
+                        " .. " + after.toString(Qt::ISODateWithMs)));
+    QCOMPARE(collectedReceipt.toMSecsSinceEpoch(), collected.toMSecsSinceEpoch());
+    QCOMPARE(collected.toTimeZone(bookZone).date(), today);
+
+    const QDateTime midday(today.addDays(-1), QTime(12, 0), bookZone);
+    const auto [earlier, earlierReceipt] = pay(1, today.addDays(-1));
+    QCOMPARE(earlier.toMSecsSinceEpoch(), midday.toMSecsSinceEpoch());
+    QCOMPARE(earlierReceipt.toMSecsSinceEpoch(), midday.toMSecsSinceEpoch());
 }
 
 // Receipts are listed newest first with their counts, and no other book reads them.

@@ -398,6 +398,52 @@ private slots:
         });
     }
 
+    // A receipt handed back by the share sheet with the link it fetched leaves the page where it was, as one that
+    // had its link already does; the next share of it uses that link.
+    void sharedReceiptKeepsThePlace() {
+        const qint64 book = freshBook(QStringLiteral("Comprobantes compartidos"));
+        makeIssuer(book);
+        for (int i = 0; i < 9; ++i)
+            QVERIFY(sell(book) > 0);
+        Host host(QSize(1200, 800));
+        QCOMPARE(host.cards().size(), 9);
+        QScrollArea *area = host.screen->scrollArea();
+        QScrollBar *bar = area->verticalScrollBar();
+        const auto press = [](QWidget *control) {
+            QWidget *top = control->window();
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, control->mapTo(top, control->rect().center()));
+        };
+        QWidget *card = host.cards().at(6);
+        const qint64 id = card->property("receiptId").toLongLong();
+        const auto copyLink = [&] {
+            QWidget *share = nullptr;
+            for (QWidget *c : host.cards())
+                if (c->property("receiptId").toLongLong() == id)
+                    share = c->findChild<QWidget *>(QStringLiteral("receiptShare"));
+            QVERIFY(share);
+            area->ensureWidgetVisible(share);
+            settle();
+            const int at = bar->value();
+            QVERIFY(at > 0);
+            press(share);
+            QWidget *copy = nullptr;
+            QTRY_VERIFY((copy = host.window.navigator()->findChild<QWidget *>(QStringLiteral("receiptShareCopy"))) &&
+                        copy->isVisible());
+            settle();
+            press(copy);
+            QTRY_COMPARE(host.window.toastText(), QStringLiteral("Link copied"));
+            QTRY_VERIFY(!host.window.navigator()->findChild<QWidget *>(QStringLiteral("receiptShareCopy")));
+            settle(300);
+            QCOMPARE(bar->value(), at);
+        };
+        copyLink();
+        const QString link = QGuiApplication::clipboard()->text();
+        QVERIFY2(link.contains(QStringLiteral("/m/receipts/")), qPrintable(link));
+        QGuiApplication::clipboard()->clear();
+        copyLink();
+        QCOMPARE(QGuiApplication::clipboard()->text(), link);
+    }
+
     // The expiry line compares instants: red an hour after, grey an hour before.
     void expiryLine_data() {
         QTest::addColumn<int>("offsetSecs");

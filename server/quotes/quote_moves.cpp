@@ -417,7 +417,8 @@ std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 u
                        QStringLiteral("customerDoc"));
 
     // The book's day, as the app's payment dialog takes it, and that dialog's first day.
-    const QDate today = ctx.now().toTimeZone(book.zone).date();
+    const QDateTime now = ctx.now();
+    const QDate today = now.toTimeZone(book.zone).date();
     const QDate firstDay(today.year() - kPaymentYearsBack, 1, 1);
     if (paidOn > today)
         throw ApiError(400, QStringLiteral("invalid_field"),
@@ -442,9 +443,11 @@ std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 u
             refuse(QStringLiteral("already_paid"), tr("Esa cuota ya está pagada.", "That instalment is already paid."));
         markInstalmentPaid(db, q.id, position, dayText(paidOn), paidWith.isEmpty() ? QVariant() : QVariant(paidWith));
         if (it->cents > 0) {
-            // Dated the day it was paid, not the moment it was recorded: midday
-            // in the book's zone falls on that day on any clock within 12 hours of it.
-            const QDateTime at(paidOn, QTime(12, 0), book.zone);
+            // The payment names only its day. Collected today, it is dated now, so it
+            // never reads as an hour not yet reached nor sorts above later entries;
+            // another day takes that day's midday in the book's zone, which falls on
+            // that day on any clock within 12 hours of it.
+            const QDateTime at = paidOn == today ? now : QDateTime(paidOn, QTime(12, 0), book.zone);
             const QString label = tr("%1 · cuota %2 de %3", "%1 · instalment %2 of %3")
                                       .arg(q.name)
                                       .arg(position + 1)

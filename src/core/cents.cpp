@@ -123,14 +123,15 @@ QList<Cents> Cents::instalments(int count) const {
     return parts;
 }
 
+// Worked on doubles, as the backend works a plan's shares, so that each part
+// is the one it records.
+Cents Cents::share(double percent) const { return Cents(std::llround(double(m_hundredths) * percent / 100.0)); }
+
 QList<Cents> Cents::shares(const QList<double> &percents) const {
     QList<Cents> parts;
     qint64 given = 0;
     for (qsizetype i = 0; i < percents.size(); ++i) {
-        // Worked on doubles, as the backend works a plan's shares, so that each
-        // part is the one it records.
-        qint64 part = i + 1 == percents.size() ? m_hundredths - given
-                                               : std::llround(double(m_hundredths) * percents.at(i) / 100.0);
+        qint64 part = i + 1 == percents.size() ? m_hundredths - given : share(percents.at(i)).m_hundredths;
         part = std::clamp<qint64>(part, 0, std::max<qint64>(m_hundredths - given, 0));
         parts.append(Cents(part));
         given += part;

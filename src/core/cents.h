@@ -85,9 +85,11 @@ public:
     // The amount cut into count instalments of whole hundredths, never raised;
     // the last takes what is left so that they add up to it. None for count < 1.
     QList<Cents> instalments(int count) const;
+    // One share of a plan: percent of this amount as the backend works a
+    // plan's share, on doubles, rounded half away from zero to the hundredth.
+    Cents share(double percent) const;
     // The amount cut by a plan's percents, as the backend cuts a quote's plan:
-    // each part its percent of the total rounded to the hundredth, within what
-    // is left, the last part the rest.
+    // each part its share() within what is left, the last part the rest.
     QList<Cents> shares(const QList<double> &percents) const;
 
     // The sum of a list.

@@ -94,6 +94,15 @@ void pills(QVBoxLayout *body) {
     chips->addWidget(choice(QStringLiteral("Transporte"), false, ColorRole::Primary, {}, true));
     chips->addWidget(choice(QStringLiteral("Luz"), false, ColorRole::Primary, {}, true));
     chips->addStretch();
+    QHBoxLayout *solid = line(group(body, QStringLiteral("Chips llenos (planes de pago)")));
+    for (const auto &[text, chosen] :
+         {std::pair{QStringLiteral("Sin definir"), false}, std::pair{QStringLiteral("50-50"), true},
+          std::pair{QStringLiteral("Personalizada"), false}}) {
+        Pill *chip = choice(text, chosen, ColorRole::Primary, {}, true);
+        chip->setSolid(true);
+        solid->addWidget(chip);
+    }
+    solid->addStretch();
 
     QVBoxLayout *others = group(body, QStringLiteral("Acción e información"));
     QHBoxLayout *actions = line(others);

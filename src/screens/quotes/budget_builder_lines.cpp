@@ -8,10 +8,7 @@
 #include "screens/quotes/expense_picker_sheet.h"
 #include "screens/quotes/service_picker_sheet.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTimer>
 
 void BudgetBuilderScreen::setupMoney() {
@@ -47,10 +44,7 @@ void BudgetBuilderScreen::addLine(ListKind list) {
     // The user added the line to write in it: its concept takes the keyboard, and the line comes into view once
     // shown and laid out (its fields and footer settle only as the layouts' pending requests run).
     row->focusConcept();
-    QTimer::singleShot(0, row, [this, row] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        scrollArea()->ensureWidgetVisible(row);
-    });
+    QTimer::singleShot(0, row, [this, row] { bringIntoView(row); });
 }
 
 void BudgetBuilderScreen::removeLine(ListKind list, int index) {

@@ -27,9 +27,12 @@
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -188,8 +191,7 @@ void BudgetBuilderScreen::markDirty() {
 }
 
 void BudgetBuilderScreen::render() {
-    // The page of one quote, never the list's name, also once it is saved.
-    appBar()->setTitle(m_id ? tr2(QStringLiteral("Presupuesto"), QStringLiteral("Quote"))
+    appBar()->setTitle(m_id ? tr2(QStringLiteral("Presupuestos"), QStringLiteral("Quotes"))
                             : tr2(QStringLiteral("Nuevo presupuesto"), QStringLiteral("New quote")));
     m_draft.homeCurrency = homeCurrency();
     m_spinnerBox->setVisible(m_draft.loading);
@@ -277,6 +279,7 @@ bool BudgetBuilderScreen::validate() {
     if (!named || !customer || !priced) {
         Haptics::light();
         render();
+        showFirstProblem();
         return false;
     }
     if (budget_figures::hasIncompleteExpense(lines(ListKind::Expenses))) {
@@ -284,10 +287,32 @@ bool BudgetBuilderScreen::validate() {
         m_error = tr2(QStringLiteral("Completa cada item o elimina los vacíos"),
                       QStringLiteral("Fill in every item, or remove the empty ones"));
         render();
+        showFirstProblem();
         return false;
     }
     render();
     return true;
+}
+
+// The check was asked from the foot of a long form, where neither a field's
+// message nor the banner at the top may be in view: the first field that says
+// what is wrong comes into view, else the banner.
+void BudgetBuilderScreen::showFirstProblem() {
+    QTimer::singleShot(0, this, [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget *first = nullptr;
+        int firstTop = 0;
+        for (TextField *field : m_sections->findChildren<TextField *>()) {
+            if (field->error().isEmpty() || !field->isVisibleTo(m_sections))
+                continue;
+            const int top = field->mapTo(m_sections, QPoint()).y();
+            if (!first || top < firstTop) {
+                first = field;
+                firstTop = top;
+            }
+        }
+        bringIntoView(first ? first : (m_error ? m_errorBanner : nullptr));
+    });
 }
 
 BudgetForm BudgetBuilderScreen::form() const {

@@ -122,6 +122,7 @@ private:
     void retranslate();
     void render();
     void renderBanner();
+    void showFirstProblem();
     void markDirty();
     void stamp();
     QString titleStamp() const;

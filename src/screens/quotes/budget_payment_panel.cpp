@@ -337,6 +337,7 @@ void BudgetPaymentPanel::renderChips() {
         for (int i = 0; i < plans.size(); ++i) {
             auto *chip = new Pill(plans[i].text, Pill::Kind::Choice, m_chipBox);
             chip->setCompact(true);
+            chip->setSolid(true);
             chip->setObjectName(plans[i].name);
             connect(chip, &QAbstractButton::clicked, this, [this, chip] {
                 const int at = int(m_chips.indexOf(chip));
@@ -455,11 +456,7 @@ void BudgetPaymentPanel::renderCards() {
     if (m_cards.size() != m_rows.size() || m_cardsCustom != m_custom)
         rebuildCards();
     const bool on = isEnabled();
-    // Each share as the server cuts the plan: the last one takes what is left.
-    QList<double> percents;
-    for (const PaymentInstalment &share : m_rows)
-        percents.append(share.percent);
-    const QList<Cents> amounts = m_total.shares(percents);
+    const QList<Cents> amounts = planAmounts(m_total, m_rows);
     for (int i = 0; i < m_cards.size(); ++i) {
         const ShareCard &c = m_cards[i];
         const PaymentInstalment &share = m_rows[i];

@@ -6,7 +6,10 @@
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace {
 
@@ -18,15 +21,16 @@ TextLabel *actionCaption(QWidget *parent, const QString &name) {
     return label;
 }
 
-// Two actions one above the other: their labels keep their whole width on a
-// phone's column too.
-void actionPair(QVBoxLayout *column, QWidget *top, QWidget *bottom) {
-    auto *rows = new QVBoxLayout;
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(Metrics::kSpace8);
-    rows->addWidget(top);
-    rows->addWidget(bottom);
-    column->addLayout(rows);
+// Two actions side by side, each half of the row; arrangePairs stacks them
+// where a half would cut a label.
+QBoxLayout *actionPair(QVBoxLayout *column, QWidget *first, QWidget *second) {
+    auto *pair = new QBoxLayout(QBoxLayout::LeftToRight);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->setSpacing(Metrics::kSpace8);
+    pair->addWidget(first, 1);
+    pair->addWidget(second, 1);
+    column->addLayout(pair);
+    return pair;
 }
 
 // One of the status actions: its icon and a label in its colour, on a soft
@@ -80,7 +84,7 @@ BudgetStatusSection::BudgetStatusSection(QWidget *parent) : QObject(parent) {
     m_seePdf = statusAction(m_fullActions, QStringLiteral("previewPdf"));
     connect(m_seeWeb, &QAbstractButton::clicked, this, [this] { emit previewAsked(false); });
     connect(m_seePdf, &QAbstractButton::clicked, this, [this] { emit previewAsked(true); });
-    actionPair(full, m_seeWeb, m_seePdf);
+    m_previewPair = actionPair(full, m_seeWeb, m_seePdf);
     m_previewCaption = actionCaption(m_fullActions, QStringLiteral("previewCaption"));
     full->addWidget(m_previewCaption);
 
@@ -96,10 +100,26 @@ BudgetStatusSection::BudgetStatusSection(QWidget *parent) : QObject(parent) {
     m_mark = statusAction(m_fullActions, QStringLiteral("markSent"));
     connect(m_send, &QAbstractButton::clicked, this, &BudgetStatusSection::sendAsked);
     connect(m_mark, &QAbstractButton::clicked, this, &BudgetStatusSection::markAsked);
-    actionPair(full, m_send, m_mark);
+    m_sendPair = actionPair(full, m_send, m_mark);
     m_sendCaption = actionCaption(m_fullActions, QStringLiteral("sendCaption"));
     full->addWidget(m_sendCaption);
     column->addWidget(m_fullActions);
+    m_fullActions->installEventFilter(this);
+}
+
+bool BudgetStatusSection::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_fullActions && event->type() == QEvent::Resize)
+        arrangePairs();
+    return QObject::eventFilter(watched, event);
+}
+
+void BudgetStatusSection::arrangePairs() {
+    const int room = m_fullActions->contentsRect().width();
+    for (const auto &[pair, first, second] :
+         {std::tuple{m_previewPair, m_seeWeb, m_seePdf}, std::tuple{m_sendPair, m_send, m_mark}}) {
+        const int need = 2 * qMax(first->sizeHint().width(), second->sizeHint().width()) + pair->spacing();
+        pair->setDirection(need <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    }
 }
 
 void BudgetStatusSection::retranslate() {
@@ -191,4 +211,5 @@ void BudgetStatusSection::render(const BudgetStanding &standing) {
         a->setEnabled(!standing.loadFailed && !standing.busy);
     m_save->setBusy(standing.busy);
     m_save->setEnabled(!standing.busy && !standing.loadFailed);
+    arrangePairs();
 }

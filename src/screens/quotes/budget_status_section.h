@@ -7,6 +7,7 @@
 
 class Button;
 class NoticeBox;
+class QBoxLayout;
 class QWidget;
 class TextLabel;
 
@@ -38,6 +39,9 @@ public:
     void retranslate();
     void render(const BudgetStanding &standing);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void previewAsked(bool pdf);
     void saveAsked();
@@ -47,6 +51,10 @@ signals:
     void postAsked();
 
 private:
+    // Each pair of tinted actions side by side, or one above the other where
+    // half the row would cut a label (a phone's column).
+    void arrangePairs();
+
     QWidget *m_statusBox;
     NoticeBox *m_notice;
     TextLabel *m_line;
@@ -55,9 +63,11 @@ private:
     QWidget *m_fullActions;
     Button *m_seeWeb;
     Button *m_seePdf;
+    QBoxLayout *m_previewPair;
     TextLabel *m_previewCaption;
     Button *m_save;
     Button *m_send;
     Button *m_mark;
+    QBoxLayout *m_sendPair;
     TextLabel *m_sendCaption;
 };

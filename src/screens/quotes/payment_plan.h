@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/cents.h"
+
 #include <QList>
 
 struct PaymentInstalment;
@@ -10,3 +12,8 @@ double planSum(const QList<PaymentInstalment> &shares);
 // is: three shares of 33.33 do not, three of 33.333 do. The plan panel and the
 // rule sheet both ask here.
 bool planAddsUp(const QList<PaymentInstalment> &shares);
+// What each share of a plan comes to of total. While the plan adds up, the
+// backend's cut, the last share taking what the others leave; otherwise each
+// share its own percent of the total, so that a share of 0 % comes to 0 and
+// equal percents to equal amounts.
+QList<Cents> planAmounts(Cents total, const QList<PaymentInstalment> &shares);

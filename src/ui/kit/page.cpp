@@ -3,6 +3,8 @@
 #include "ui/kit/app_bar.h"
 #include "ui/metrics.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -45,4 +47,11 @@ void Page::setFooter(QWidget *footer) {
         m_outer->addWidget(footer);
         footer->show();
     }
+}
+
+void Page::bringIntoView(QWidget *w) {
+    if (!w || !m_scroll->widget()->isAncestorOf(w))
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    m_scroll->ensureWidgetVisible(w);
 }

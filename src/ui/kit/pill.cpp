@@ -57,6 +57,11 @@ void Pill::setCompact(bool compact) {
     update();
 }
 
+void Pill::setSolid(bool solid) {
+    m_solid = solid;
+    update();
+}
+
 void Pill::nextCheckState() {}
 
 QFont Pill::textFont() const {
@@ -126,6 +131,14 @@ void Pill::paintEvent(QPaintEvent *) {
         if (!isEnabled() && !chosen)
             p.setOpacity(0.5);
         const QColor accent = themeColor(m_accent);
+        if (m_solid) {
+            p.setPen(hovered && !chosen ? QPen(accent, 1.0) : QPen(Qt::NoPen));
+            p.setBrush(chosen ? accent : themeColor(ColorRole::FieldFill));
+            p.drawRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+            ink = themeColor(chosen ? ColorRole::OnPrimary : ColorRole::Muted);
+            iconInk = ink;
+            break;
+        }
         const qreal line = chosen ? 1.5 : 1.0;
         p.setPen(QPen(chosen || hovered ? accent : themeColor(ColorRole::Divider), line));
         p.setBrush(themeColor(chosen ? tintOf(m_accent) : ColorRole::Surface));

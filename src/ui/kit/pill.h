@@ -8,7 +8,9 @@
 // ellipsis when room runs out.
 //  - Choice: one of a few (a side, a currency, a category). Checkable; the
 //    chosen one is tinted, outlined and written in its accent colour, the
-//    others are white with a thin grey border and grey text.
+//    others are white with a thin grey border and grey text. A solid choice
+//    (a plan's chips) is filled with its accent and written in white once
+//    chosen, the others light grey with grey text and no border.
 //  - Action: a white raised button with a thin border and a soft shadow, the
 //    icon in the palette's colour.
 //  - Info: a value shown as a grey pill; takes no taps.
@@ -29,6 +31,8 @@ public:
     void setAccent(ColorRole role);
     ColorRole accent() const { return m_accent; }
     void setCompact(bool compact);
+    void setSolid(bool solid);
+    bool isSolid() const { return m_solid; }
     // A tap never changes a Choice pill: it reports the tap (clicked) and
     // its owner says which one is chosen.
     void setChosen(bool chosen) { setChecked(chosen); }
@@ -60,4 +64,5 @@ private:
     QString m_iconName;
     ColorRole m_accent = ColorRole::Primary;
     bool m_compact = false;
+    bool m_solid = false;
 };
