@@ -122,7 +122,18 @@ bool expired(const DbRow &r, const QDate &today) {
     return until.isValid() && until < today;
 }
 
-QJsonObject rowJson(const DbRow &r, const QDate &today, bool peru) {
+// The labels of a customer's two document numbers (dni's, then ruc's) in
+// the book's country, the same in both languages; none where the app keeps
+// its own neutral pair.
+QJsonArray documentLabels(const QString &country) {
+    if (country == QLatin1String("PE"))
+        return {QStringLiteral("DNI"), QStringLiteral("RUC")};
+    if (country == QLatin1String("US"))
+        return {QStringLiteral("ID"), QStringLiteral("EIN")};
+    return {};
+}
+
+QJsonObject rowJson(const DbRow &r, const QDate &today, const QJsonArray &labels) {
     const bool hasFile = !r.isNull("exemption_file_id");
     QJsonObject o{
         {QStringLiteral("id"), r.integer("id")},
@@ -150,9 +161,8 @@ QJsonObject rowJson(const DbRow &r, const QDate &today, bool peru) {
         {QStringLiteral("lendingBlocked"), r.flag("lending_blocked")},
         {QStringLiteral("blockedNote"), r.textOrNull("blocked_note")},
     };
-    // Elsewhere the app keeps its own neutral pair of labels.
-    if (peru)
-        o.insert(QStringLiteral("documentLabels"), QJsonArray{QStringLiteral("DNI"), QStringLiteral("RUC")});
+    if (!labels.isEmpty())
+        o.insert(QStringLiteral("documentLabels"), labels);
     return o;
 }
 
@@ -207,11 +217,11 @@ void listCustomers(ApiRequest &rq, ApiReply &rp) {
 
     const BookFacts book = bookFacts(db, rq.bookId());
     const QDate today = rq.ctx().now().toTimeZone(book.zone).date();
-    const bool peru = book.country == QLatin1String("PE");
+    const QJsonArray labels = documentLabels(book.country);
     QJsonArray items;
     const customers::CustomerFilter filter{everybody, q, std::min(limit, kMaxLimit)};
     for (const DbRow &r : customers::customerRows(db, rq.bookId(), filter))
-        items.append(rowJson(r, today, peru));
+        items.append(rowJson(r, today, labels));
     rp.json(QJsonObject{{QStringLiteral("items"), items}});
 }
 
@@ -374,7 +384,7 @@ QJsonObject customerRecordJson(ServerContext &ctx, qint64 bookId, qint64 custome
     if (!row)
         throw ApiError(404, QStringLiteral("not_found"));
     const BookFacts book = bookFacts(db, bookId);
-    return rowJson(*row, ctx.now().toTimeZone(book.zone).date(), book.country == QLatin1String("PE"));
+    return rowJson(*row, ctx.now().toTimeZone(book.zone).date(), documentLabels(book.country));
 }
 
 bool exemptToday(ServerContext &ctx, qint64 bookId, qint64 customerId, const QString &state) {
