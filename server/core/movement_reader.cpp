@@ -446,7 +446,8 @@ struct KindHit {
 KindHit movementKindIn(const QString &f) {
     static const QRegularExpression incomeVerb = rx(
         "(?<![a-z])(vendi|vendimos|vendo|vendio|cobre|cobramos|cobro|me pagaron|nos pagaron|me pago|me depositaron|recibi|"
-        "recibimos|gane|ganamos|sold|received|got paid|earned|paid me|paid us|collected)(?![a-z])");
+        "recibimos|gane|ganamos|entraron|entro|sold|received|got paid|earned|paid me|paid us|collected|came in|comes in|"
+        "come in)(?![a-z])");
     static const QRegularExpression expenseVerb = rx(
         "(?<![a-z])(gaste|gastamos|gasto en|pague|pagamos|pago de|compre|compramos|invertimos|invertir|spent|paid|bought|"
         "purchased)(?![a-z])");
