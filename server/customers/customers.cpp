@@ -15,6 +15,13 @@
 
 namespace standin {
 
+namespace customers {
+namespace {
+// The customer record the app reads, as core hands it to the other areas.
+QJsonObject customerRecordJson(ServerContext &ctx, qint64 bookId, qint64 customerId);
+} // namespace
+} // namespace customers
+
 namespace {
 
 constexpr int kMaxName = 200;
@@ -197,7 +204,7 @@ void storeCertificate(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 i
 }
 
 void answerCustomer(ApiRequest &rq, ApiReply &rp, qint64 id, int status = 200) {
-    rp.json(customers::customerJson(rq.ctx(), rq.bookId(), id), status);
+    rp.json(customers::customerRecordJson(rq.ctx(), rq.bookId(), id), status);
 }
 
 // ---- routes

@@ -302,11 +302,11 @@ QByteArray cataloguePdf(const Catalogue &c) {
 // ---- the link and its routes
 
 QString listUrl(ServerContext &ctx, qint64 bookId) {
-    return ctx.origin() + QStringLiteral("/m/catalog/") + publishCatalogue(ctx, bookId);
+    return ctx.origin() + QStringLiteral("/m/catalog/") + store::publishCatalogue(ctx, bookId);
 }
 
 qint64 bookOfToken(const ApiRequest &rq) {
-    const qint64 bookId = bookOfCatalogueToken(rq.ctx().db(), rq.param(1));
+    const qint64 bookId = store::bookOfCatalogueToken(rq.ctx().db(), rq.param(1));
     if (bookId == 0)
         throw ApiError(404, QStringLiteral("not_found"));
     return bookId;
