@@ -642,6 +642,15 @@ void ServerLedgerTest::sentenceReader_data() {
     const QString hundreds = QStringLiteral("hundred ").repeated(10) + QStringLiteral("dollars");
     QTest::newRow("words past the largest amount") << QStringLiteral("Spent ") + hundreds << "expense" << 0.0 << "USD" << "" << -1
                                                    << QStringLiteral("H") + hundreds.mid(1);
+    // The app's own examples, in both languages, draft the side they say.
+    QTest::newRow("en, the example's income") << "80 came in from the vegetables" << "income" << 80.0 << "" << "" << -1
+                                              << "Vegetables";
+    QTest::newRow("en, the example's expense") << "add 50 of expense for the gas" << "expense" << 50.0 << "" << "Transporte" << -1
+                                               << "Gas";
+    QTest::newRow("es, the example's income") << "entraron 80 de la venta de verduras" << "income" << 80.0 << "" << "Ventas" << -1
+                                              << "Venta de verduras";
+    QTest::newRow("es, the example's expense") << "añade 50 soles de gasto por el gas" << "expense" << 50.0 << "PEN"
+                                               << "Transporte" << -1 << "Gas";
     QTest::newRow("nothing to read") << "Nada que ver aquí" << "expense" << 0.0 << "" << "" << -1 << "Nada que ver aquí";
 }
 

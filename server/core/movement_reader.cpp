@@ -461,10 +461,18 @@ KindHit movementKindIn(const QString &f) {
             return {re == &incomeVerb ? QStringLiteral("income") : QStringLiteral("expense"),
                     {m.capturedStart(1), m.capturedEnd(1)}};
     }
+    // A side said as a noun stays in the description ("venta de verduras"),
+    // unless it only names the side of an amount ("50 of expense", "50 soles
+    // de gasto").
+    static const QRegularExpression sideOfAmount = rx("[0-9a-z]\\s+(of|de)\\s+$");
     for (const auto *re : {&incomeNoun, &expenseNoun}) {
         const auto m = re->match(f);
-        if (m.hasMatch())
-            return {re == &incomeNoun ? QStringLiteral("income") : QStringLiteral("expense"), {}};
+        if (!m.hasMatch())
+            continue;
+        Span span;
+        if (const auto of = sideOfAmount.match(f.left(m.capturedStart(1))); of.hasMatch())
+            span = {of.capturedStart(1), m.capturedEnd(1)};
+        return {re == &incomeNoun ? QStringLiteral("income") : QStringLiteral("expense"), span};
     }
     return {};
 }
@@ -480,7 +488,7 @@ QString describe(const QString &said, const std::vector<Span> &used) {
                                   "lo",   "un",   "una", "unos", "unas",  "y",   "e",   "a",   "al",  "mi",
                                   "mis",  "me",   "yo",  "nos",  "se",    "le",  "que", "on",  "for", "the",
                                   "an",   "of",   "to",  "i",    "my",    "we",  "our", "and", "at",  "in",
-                                  "with", "just", "ive", "from", "desde", "by"};
+                                  "with", "just", "ive", "from", "desde", "by",  "add", "anade"};
     QStringList words = rest.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     auto bare = [](const QString &w) {
         QString f = fold(w);
