@@ -179,7 +179,8 @@ void ServerCustomersTest::documentLabelsAreTheBooksCountrys() {
     for (const char *locale : {"es", "en"}) {
         QCOMPARE(f.call("PATCH", QStringLiteral("/api/profile"), {{"locale", locale}}, a.token).status, 200);
         for (const auto &b : books) {
-            const Customer c = save(f, a, {{"name", QStringLiteral("Ana %1").arg(locale)}, {"isCustomer", true}}, 0, b.book);
+            const Customer c = save(f, a, {{"name", QStringLiteral("Ana %1").arg(locale)}, {"isCustomer", true}}, 0,
+                                    b.book);
             QCOMPARE(c.documentLabels, b.labels);
             const QList<Customer> listed = list(f, a, QStringLiteral("limit=50"), b.book);
             QVERIFY(!listed.isEmpty());

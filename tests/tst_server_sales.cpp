@@ -478,7 +478,8 @@ void ServerSalesTest::facturaNeedsAnElevenDigitRuc_data() {
     QTest::newRow("RUC given") << QJsonObject{{"customerName", "Sol"}, {"customerRuc", "20512345678"}} << 201;
     QTest::newRow("RUC typed with blanks and dashes")
         << QJsonObject{{"customerName", "Sol"}, {"customerRuc", "20 512-345-678"}} << 201;
-    QTest::newRow("RUC typed with dots") << QJsonObject{{"customerName", "Sol"}, {"customerRuc", "20.512.345.678"}} << 201;
+    QTest::newRow("RUC typed with dots") << QJsonObject{{"customerName", "Sol"}, {"customerRuc", "20.512.345.678"}}
+                                         << 201;
     QTest::newRow("letters") << QJsonObject{{"customerName", "Sol"}, {"customerRuc", "12ab"}} << 400;
     QTest::newRow("ten digits") << QJsonObject{{"customerName", "Sol"}, {"customerRuc", "2051234567"}} << 400;
     QTest::newRow("a DNI only") << QJsonObject{{"customerName", "Sol"}, {"customerDni", "41234567"}} << 400;
@@ -502,8 +503,8 @@ void ServerSalesTest::facturaNeedsAnElevenDigitRuc() {
     if (status == 201) {
         QCOMPARE(answer.json.value("customerRuc").toString(), QStringLiteral("20512345678"));
         const qint64 id = answer.json.value("id").toInteger();
-        const QString document =
-            pdfText(f.call("GET", QStringLiteral("/api/sales/%1/document").arg(id), {}, a.token, a.bookId).body);
+        const QString document = pdfText(
+            f.call("GET", QStringLiteral("/api/sales/%1/document").arg(id), {}, a.token, a.bookId).body);
         QVERIFY2(document.contains(QStringLiteral("RUC 20512345678")), qPrintable(document));
     }
     QCOMPARE(fetched(f, a, p.id).stockQty, status == 201 ? 8 : 10);

@@ -2,7 +2,6 @@
 
 #include "core/hook_slot.h"
 
-
 namespace standin::customers {
 
 namespace {

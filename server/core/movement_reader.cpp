@@ -484,10 +484,10 @@ QString describe(const QString &said, const std::vector<Span> &used) {
     for (const Span &s : used)
         if (s.valid())
             rest.replace(s.start, s.end - s.start, QString(s.end - s.start, QLatin1Char(' ')));
-    static const QStringList edge{"en",   "de",   "del", "por",  "para",  "con", "el",  "la",  "los", "las",
-                                  "lo",   "un",   "una", "unos", "unas",  "y",   "e",   "a",   "al",  "mi",
-                                  "mis",  "me",   "yo",  "nos",  "se",    "le",  "que", "on",  "for", "the",
-                                  "an",   "of",   "to",  "i",    "my",    "we",  "our", "and", "at",  "in",
+    static const QStringList edge{"en",   "de",   "del", "por",  "para",  "con", "el",  "la",   "los", "las",
+                                  "lo",   "un",   "una", "unos", "unas",  "y",   "e",   "a",    "al",  "mi",
+                                  "mis",  "me",   "yo",  "nos",  "se",    "le",  "que", "on",   "for", "the",
+                                  "an",   "of",   "to",  "i",    "my",    "we",  "our", "and",  "at",  "in",
                                   "with", "just", "ive", "from", "desde", "by",  "add", "anade"};
     QStringList words = rest.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     auto bare = [](const QString &w) {

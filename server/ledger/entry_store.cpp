@@ -7,10 +7,11 @@
 namespace standin::ledger {
 
 qint64 insertEntryRow(Db &db, const NewEntryRow &e) {
-    return db.insert("INSERT INTO transactions (issue_to_track_id, type, amount_cents, description, category_id, occurred_at, "
-                     "photo_file_id, client_uuid, request_digest, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     {e.bookId, e.type, e.cents, e.description, e.categoryId, e.occurredAt, e.photoFileId, e.clientUuid,
-                      e.requestDigest, e.createdBy, e.createdAt});
+    return db.insert(
+        "INSERT INTO transactions (issue_to_track_id, type, amount_cents, description, category_id, occurred_at, "
+        "photo_file_id, client_uuid, request_digest, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {e.bookId, e.type, e.cents, e.description, e.categoryId, e.occurredAt, e.photoFileId, e.clientUuid,
+         e.requestDigest, e.createdBy, e.createdAt});
 }
 
 std::optional<DbRow> entryByClientKey(Db &db, qint64 bookId, const QString &clientUuid) {

@@ -195,10 +195,10 @@ void placeWebOrder(ApiRequest &rq, ApiReply &rp) {
             throw ApiError(404, QStringLiteral("not_found"),
                            say("Ese pedido ya no existe.", "That order no longer exists."));
         rp.header("Location", (QStringLiteral("/m/orders/") + *access).toUtf8());
-        sendPage(rp, say,
-                 QStringLiteral("<p><a href=\"/m/orders/%1\">%2</a></p>")
-                     .arg(*access, say("Ver mi pedido", "See my order")),
-                 303);
+        sendPage(
+            rp, say,
+            QStringLiteral("<p><a href=\"/m/orders/%1\">%2</a></p>").arg(*access, say("Ver mi pedido", "See my order")),
+            303);
     } catch (const ApiError &e) {
         // The page sent again after an edit (Back, a changed quantity, send):
         // its order went the first time, and this one is another order.

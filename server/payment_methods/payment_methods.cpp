@@ -146,8 +146,13 @@ void seedPaymentMethods(ServerContext &ctx, const DemoSeed &demo) {
     seedWallet(ctx, demo.peruBookId, demo.userId, QStringLiteral("Yape"), shopHolder,
                QString::fromLatin1(shop.walletPhone), QString::fromUtf8(shop.tradeName));
     store::createMethod(ctx, demo.peruBookId,
-                 {QStringLiteral("bank"), QStringLiteral("BCP soles"), QStringLiteral("BCP"),
-                  QStringLiteral("191-2345678-0-12"), QStringLiteral("00219100234567801255"), shopHolder, {}});
+                        {QStringLiteral("bank"),
+                         QStringLiteral("BCP soles"),
+                         QStringLiteral("BCP"),
+                         QStringLiteral("191-2345678-0-12"),
+                         QStringLiteral("00219100234567801255"),
+                         shopHolder,
+                         {}});
 
     if (demo.usBookId <= 0)
         return;
@@ -156,8 +161,13 @@ void seedPaymentMethods(ServerContext &ctx, const DemoSeed &demo) {
     seedWallet(ctx, demo.usBookId, demo.userId, QStringLiteral("Venmo"), cafeHolder, QStringLiteral("512 555 0142"),
                QString::fromUtf8(cafe.tradeName));
     store::createMethod(ctx, demo.usBookId,
-                 {QStringLiteral("bank"), QStringLiteral("Chase business checking"), QStringLiteral("Chase"),
-                  QStringLiteral("000123456789"), {}, cafeHolder, {}});
+                        {QStringLiteral("bank"),
+                         QStringLiteral("Chase business checking"),
+                         QStringLiteral("Chase"),
+                         QStringLiteral("000123456789"),
+                         {},
+                         cafeHolder,
+                         {}});
 }
 
 } // namespace

@@ -313,7 +313,8 @@ qint64 bookOfToken(const ApiRequest &rq) {
 }
 
 void sendPdf(ApiRequest &rq, ApiReply &rp, qint64 bookId) {
-    const Catalogue c = loadCatalogue(rq.ctx(), bookId, public_page::englishFor(rq, bookFacts(rq.ctx().db(), bookId).country));
+    const Catalogue c = loadCatalogue(rq.ctx(), bookId,
+                                      public_page::englishFor(rq, bookFacts(rq.ctx().db(), bookId).country));
     rp.header("Content-Disposition", "inline; filename=\"catalog.pdf\"");
     rp.bytes(cataloguePdf(c), "application/pdf");
 }
@@ -331,7 +332,8 @@ void memberQr(ApiRequest &rq, ApiReply &rp) { rp.bytes(qrPng(listUrl(rq.ctx(), r
 
 void publicPage(ApiRequest &rq, ApiReply &rp) {
     const qint64 bookId = bookOfToken(rq);
-    const Catalogue c = loadCatalogue(rq.ctx(), bookId, public_page::englishFor(rq, bookFacts(rq.ctx().db(), bookId).country));
+    const Catalogue c = loadCatalogue(rq.ctx(), bookId,
+                                      public_page::englishFor(rq, bookFacts(rq.ctx().db(), bookId).country));
     // Only our own pictures and inline style; the token in the address goes nowhere else.
     rp.header("Content-Security-Policy", "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'");
     rp.header("Referrer-Policy", "no-referrer");

@@ -384,8 +384,8 @@ void seedDemo(ServerContext &ctx, const DemoSeed &demo) {
         return v;
     };
     store::saveVariants(ctx.db(), demo.peruBookId, polo,
-                 {combo("Rojo", "S", 3), combo("Rojo", "M", 5), combo("Azul", "S", 2), combo("Azul", "M", 4),
-                  combo("Azul", "L", 1, 2800)});
+                        {combo("Rojo", "S", 3), combo("Rojo", "M", 5), combo("Azul", "S", 2), combo("Azul", "M", 4),
+                         combo("Azul", "L", 1, 2800)});
 
     for (const DemoProduct &d : std::initializer_list<DemoProduct>{
              {"House blend coffee beans 12 oz", "Retail", "2008402000015", 1499, 750, 20, 0, 0, "", false},

@@ -61,8 +61,8 @@ void createSale(ApiRequest &rq, ApiReply &rp) {
     sales::SaleRequest sale = readSale(rq.body(), rq.userId());
     sale.english = voiceOf(rq).english;
     // A repeat of a sale whose answer was lost gets that sale back, its stock taken once.
-    const OnceOutcome once =
-        recordOnce(rq, "sale", [&] { return sales::store::recordSale(rq.ctx(), rq.bookId(), sale); });
+    const OnceOutcome once = recordOnce(rq, "sale",
+                                        [&] { return sales::store::recordSale(rq.ctx(), rq.bookId(), sale); });
     rp.json(sales::store::saleJson(rq.ctx(), rq.bookId(), once.id), once.status());
 }
 
