@@ -464,11 +464,11 @@ private slots:
                 };
                 QTRY_VERIFY(einShown());
                 QTest::qWait(150);
-                verifyPicture(window.save(QStringLiteral("sale_customer_us"),
-                                          {QStringLiteral("Who is buying?"), QStringLiteral("Customer full name"),
-                                           QStringLiteral("EIN"), QStringLiteral("ID"),
-                                           QStringLiteral("Confirm sale · $38.33")}),
-                              size);
+                verifyPicture(
+                    window.save(QStringLiteral("sale_customer_us"),
+                                {QStringLiteral("Who is buying?"), QStringLiteral("Customer full name"),
+                                 QStringLiteral("EIN"), QStringLiteral("ID"), QStringLiteral("Confirm sale · $38.33")}),
+                    size);
                 // The exempt buyer picked: the button leaves the tax out and says why.
                 sheet->pick(Customer::fromJson(JsonReader(JsonDocument::parse(exempt).root())));
                 QTest::qWait(150);

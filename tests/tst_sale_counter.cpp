@@ -1070,8 +1070,9 @@ private slots:
     void usBookLabelsTheDocumentsAsItsCustomers() {
         const qint64 book = texasBook(82500);
         QVERIFY(book > 0);
-        QCOMPARE(m_server->call("POST", QStringLiteral("/api/customers"), {{"name", "Ana Ruiz"}, {"isCustomer", true}},
-                                m_owner.token, book)
+        QCOMPARE(m_server
+                     ->call("POST", QStringLiteral("/api/customers"), {{"name", "Ana Ruiz"}, {"isCustomer", true}},
+                            m_owner.token, book)
                      .status,
                  201);
         Gallery::Window window;
