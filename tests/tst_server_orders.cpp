@@ -511,7 +511,9 @@ void ServerOrdersTest::webFormFollowsTheCatalogueLanguage() {
         const char *lang;
         const char *button;
         const char *noName;
-    } voices[] = {{"en", "Place the order", "Type your name."}, {"es", "Hacer el pedido", "Escribe tu nombre."}};
+        const char *tooMany;
+    } voices[] = {{"en", "Place the order", "Type your name.", "The shop does not have that many"},
+                  {"es", "Hacer el pedido", "Escribe tu nombre.", "La tienda no tiene tantas unidades"}};
     for (const auto &v : voices) {
         const QString lang = QString::fromLatin1(v.lang);
         const QString form = orderLink(lang);
@@ -523,6 +525,10 @@ void ServerOrdersTest::webFormFollowsTheCatalogueLanguage() {
         const auto refused = f.upload(form, {{"qty_" + QByteArray::number(shop.water), {}, "1", {}}});
         QCOMPARE(refused.status, 400);
         QVERIFY2(refused.body.contains(v.noName), refused.body.constData());
+        const auto tooMany =
+            f.upload(form, {{"qty_" + QByteArray::number(shop.water), {}, "9", {}}, {"name", {}, "Ana", {}}});
+        QCOMPARE(tooMany.status, 409);
+        QVERIFY2(tooMany.body.contains(v.tooMany), tooMany.body.constData());
     }
 
     // Taken off the marketplace, the shop takes no orders through the form:

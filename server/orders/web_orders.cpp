@@ -179,7 +179,7 @@ void placeWebOrder(ApiRequest &rq, ApiReply &rp) {
                 stored = ctx.files().store(*receipt, FileKind::ImageOrPdf, ctx.options().maxUploadBytes, shop->bookId, 0);
             qint64 id = 0;
             try {
-                id = placeOrder(ctx, &rq, in);
+                id = placeOrder(ctx, in);
             } catch (...) {
                 if (stored)
                     ctx.files().remove(stored->id);
