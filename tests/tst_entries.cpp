@@ -389,10 +389,14 @@ private slots:
             res.set_content(body, "application/json");
         });
         config::setBackendBaseUrlForTests(script.baseUrl());
+        QTemporaryDir pictures;
+        const QString picture = pictures.filePath(QStringLiteral("receipt.png"));
+        QImage(4, 4, QImage::Format_RGB32).save(picture);
         NewEntry entry;
         entry.amount = 21_money;
-        entry.description = QStringLiteral("Unreadable answer");
+        entry.description = QStringLiteral("   "); // blank: none, whichever way it is sent
         entry.occurredAt = QDateTime::currentDateTime();
+        entry.attachmentPath = picture;
         std::optional<RecordOutcome> outcome;
         QObject context;
         recorder.record(entry, &context, [&](const RecordOutcome &o) { outcome = o; });
@@ -406,11 +410,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
         config::setBackendBaseUrlForTests(m_server->baseUrl());
         QVERIFY(outbox.queue().isEmpty());
-        // Both sends carried the one id made at Save.
+        // Both sends carried the one id made at Save, and the same request
+        // under it part for part: the server takes another one as the id
+        // reused for another entry.
         QCOMPARE(script.count(), 2);
         for (const ScriptServer::Seen &seen : script.seen())
             QVERIFY(seen.body.contains(outcome->clientUuid.toUtf8())
                     || seen.parts.count("clientUuid") && seen.parts.find("clientUuid")->second.content == outcome->clientUuid.toUtf8());
+        const auto partsOf = [](const ScriptServer::Seen &seen) {
+            QStringList out;
+            for (const auto &[name, part] : seen.parts)
+                out << QString::fromStdString(name) + u'=' + QString::fromLatin1(part.content.toBase64());
+            return out;
+        };
+        QVERIFY(script.seen().first().parts.count("photo") == 1);
+        QCOMPARE(partsOf(script.seen().last()), partsOf(script.seen().first()));
     }
 
     // An expense spread over days and queued offline keeps its days: the flush sends them.

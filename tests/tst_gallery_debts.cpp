@@ -12,6 +12,7 @@
 #include "api/debts_api.h"
 #include "core/db.h"
 #include "core/iso_time.h"
+#include "core/json.h"
 #include "core/stand_in_server.h"
 #include "l10n/locale_controller.h"
 #include "sales/sales_tax.h"
@@ -101,19 +102,19 @@ private slots:
         }
         {
             ApiService::instance().session().setActiveIssueToTrack(usBook);
-            Customer sunny;
-            sunny.id = server
-                           .call("POST", QStringLiteral("/api/customers"),
-                                 {{"name", "Green Leaf Co-op"},
-                                  {"isCompany", true},
-                                  {"taxExempt", true},
-                                  {"exemptionReason", "resale"},
-                                  {"exemptionNumber", "TX-01-552190"},
-                                  {"exemptionState", "TX"},
-                                  {"exemptionExpiresAt", "2025-12-31"}},
-                                 account.token, usBook)
-                           .json.value(QStringLiteral("id"))
-                           .toInteger();
+            // The customer as the server keeps it: a US book's document labels come with it.
+            const QByteArray made = server
+                                        .call("POST", QStringLiteral("/api/customers"),
+                                              {{"name", "Green Leaf Co-op"},
+                                               {"isCompany", true},
+                                               {"taxExempt", true},
+                                               {"exemptionReason", "resale"},
+                                               {"exemptionNumber", "TX-01-552190"},
+                                               {"exemptionState", "TX"},
+                                               {"exemptionExpiresAt", "2025-12-31"}},
+                                              account.token, usBook)
+                                        .body;
+            Customer sunny = Customer::fromJson(JsonReader(JsonDocument::parse(made).root()));
             sunny.name = QStringLiteral("Green Leaf Co-op");
             sunny.isCompany = true;
             sunny.taxExempt = true;
@@ -128,7 +129,7 @@ private slots:
             auto *editor = qobject_cast<CustomerEditor *>(window.navigator()->topRoute());
             QVERIFY(editor);
             verifyAtEachSize(window, QStringLiteral("customers_editor_us_en"),
-                             {QStringLiteral("Edit customer"), QStringLiteral("ID fiscal"), QStringLiteral("Save")});
+                             {QStringLiteral("Edit customer"), QStringLiteral("EIN"), QStringLiteral("Save")});
             QTest::qWait(100);
             editor->findChild<QScrollArea *>()->verticalScrollBar()->setValue(10000);
             verifyPicture(window.save(QStringLiteral("customers_editor_us_en_exemption"),

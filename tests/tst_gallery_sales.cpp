@@ -26,6 +26,7 @@
 #include "ui/app_frame.h"
 
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -442,16 +443,7 @@ private slots:
                 verifyPicture(window.save(QStringLiteral("sale_counter_more"),
                                           {QStringLiteral("PRICE LIST"), QStringLiteral("Share catalogue")}),
                               size);
-                window.navigator()->pop();
-                screen->record();
-                QTest::qWait(150);
-                // The customer editor's document labels, not Peru's RUC and DNI.
-                verifyPicture(window.save(QStringLiteral("sale_customer_us"),
-                                          {QStringLiteral("Who is buying?"), QStringLiteral("Customer full name"),
-                                           QStringLiteral("ID fiscal"), QStringLiteral("Documento"),
-                                           QStringLiteral("Confirm sale · $38.33")}),
-                              size);
-                // A buyer exempt from Texas sales tax: the button leaves the tax out and says why.
+                // A buyer exempt from Texas sales tax, saved before the sheet opens.
                 const QByteArray exempt =
                     server
                         .call("POST", QStringLiteral("/api/customers"),
@@ -459,8 +451,25 @@ private slots:
                                {"exemptionReason", "Resale"}, {"exemptionNumber", "TX-88120"}, {"exemptionState", "TX"}},
                               account.token, usBook)
                         .body;
+                window.navigator()->pop();
+                screen->record();
                 auto *sheet = qobject_cast<SaleCustomerSheet *>(window.navigator()->topRoute());
                 QVERIFY(sheet);
+                // The book's document labels, as its saved customers carry them, not Peru's RUC and DNI.
+                const auto einShown = [sheet] {
+                    const QList<QLabel *> texts =
+                        sheet->findChild<QWidget *>(QStringLiteral("saleCustomerRucField"))->findChildren<QLabel *>();
+                    return std::any_of(texts.begin(), texts.end(),
+                                       [](const QLabel *l) { return l->text() == QLatin1String("EIN"); });
+                };
+                QTRY_VERIFY(einShown());
+                QTest::qWait(150);
+                verifyPicture(
+                    window.save(QStringLiteral("sale_customer_us"),
+                                {QStringLiteral("Who is buying?"), QStringLiteral("Customer full name"),
+                                 QStringLiteral("EIN"), QStringLiteral("ID"), QStringLiteral("Confirm sale · $38.33")}),
+                    size);
+                // The exempt buyer picked: the button leaves the tax out and says why.
                 sheet->pick(Customer::fromJson(JsonReader(JsonDocument::parse(exempt).root())));
                 QTest::qWait(150);
                 verifyPicture(window.save(QStringLiteral("sale_customer_exempt"),

@@ -1095,6 +1095,31 @@ private slots:
         useBook(own.id, ownBookAs(own, QStringLiteral("PE"), QStringLiteral("PEN"), false));
     }
 
+    // Outside Peru the two documents are labelled as the book's saved
+    // customers carry them: a US book's are "EIN" and "ID".
+    void usBookLabelsTheDocumentsAsItsCustomers() {
+        const qint64 book = texasBook(82500);
+        QVERIFY(book > 0);
+        QCOMPARE(m_server
+                     ->call("POST", QStringLiteral("/api/customers"), {{"name", "Ana Ruiz"}, {"isCustomer", true}},
+                            m_owner.token, book)
+                     .status,
+                 201);
+        Gallery::Window window;
+        window.show(new QWidget);
+        SaleCustomerSheet::show(AppSession::api(), AppSession::session(), window.navigator()->currentPage(),
+                                QStringLiteral("Confirm"), window.navigator(), {});
+        auto *sheet = qobject_cast<SaleCustomerSheet *>(window.navigator()->topRoute());
+        QVERIFY(sheet);
+        auto labelled = [sheet](const char *field, const QString &label) {
+            const QList<TextLabel *> texts =
+                sheet->findChild<TextField *>(QString::fromLatin1(field))->findChildren<TextLabel *>();
+            return std::any_of(texts.begin(), texts.end(), [&](TextLabel *t) { return t->text() == label; });
+        };
+        QTRY_VERIFY(labelled("saleCustomerRucField", QStringLiteral("EIN")));
+        QVERIFY(labelled("saleCustomerDniField", QStringLiteral("ID")));
+    }
+
     // The close button answers nothing.
     void closeAnswersNothing() {
         Counter c;

@@ -72,6 +72,7 @@ private slots:
     void customersOnlyUnlessAllAndLimit();
     void updateReplacesTheEditorsFields();
     void exemptionChangesOnlyWhenSent();
+    void documentLabelsAreTheBooksCountrys();
     void badValuesAreRefusedWithTheirKey_data();
     void badValuesAreRefusedWithTheirKey();
     void certificateUploadReplaceAndRemoval();
@@ -162,6 +163,33 @@ void ServerCustomersTest::updateReplacesTheEditorsFields() {
     QCOMPARE(list(f, a, "limit=50&q=912").size(), 0);
 }
 
+// A customer's two document numbers are labelled as the book's country has
+// them, alone and in a list, the same in both languages; a country without
+// labels of its own leaves the app's neutral pair.
+void ServerCustomersTest::documentLabelsAreTheBooksCountrys() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const qint64 us = usBook(f, a);
+    const qint64 mexico = f.createBook(a.token, QStringLiteral("Tienda"), QStringLiteral("MXN"));
+    QCOMPARE(f.call("PATCH", QStringLiteral("/api/issue-to-track"), {{"country", "MX"}}, a.token, mexico).status, 200);
+    const struct {
+        qint64 book;
+        QStringList labels;
+    } books[] = {{a.bookId, {"DNI", "RUC"}}, {us, {"ID", "EIN"}}, {mexico, Customer::defaultDocumentLabels()}};
+    for (const char *locale : {"es", "en"}) {
+        QCOMPARE(f.call("PATCH", QStringLiteral("/api/profile"), {{"locale", locale}}, a.token).status, 200);
+        for (const auto &b : books) {
+            const Customer c = save(f, a, {{"name", QStringLiteral("Ana %1").arg(locale)}, {"isCustomer", true}}, 0,
+                                    b.book);
+            QCOMPARE(c.documentLabels, b.labels);
+            const QList<Customer> listed = list(f, a, QStringLiteral("limit=50"), b.book);
+            QVERIFY(!listed.isEmpty());
+            for (const Customer &l : listed)
+                QCOMPARE(l.documentLabels, b.labels);
+        }
+    }
+}
+
 // The five exemption keys change the exemption only when they come; expired runs from the book's today.
 void ServerCustomersTest::exemptionChangesOnlyWhenSent() {
     ServerFixture f;
@@ -180,7 +208,6 @@ void ServerCustomersTest::exemptionChangesOnlyWhenSent() {
     QVERIFY(c.taxExempt);
     QCOMPARE(c.exemptionState, std::optional<QString>("TX"));
     QCOMPARE(c.exemptionExpiresAt->date(), today);
-    QVERIFY(c.documentLabels == Customer::defaultDocumentLabels());
     const auto expiredOf = [&](qint64 id) {
         for (const QJsonValue v : f.call("GET", QStringLiteral("/api/customers?limit=50"), {}, a.token, book).json.value("items").toArray())
             if (v[QStringLiteral("id")].toInteger() == id)

@@ -75,6 +75,7 @@ private slots:
     void createWithAndWithoutAttachment();
     void attachmentsAreServedToMembersOnly();
     void sameClientIdGivesOneEntry();
+    void clientIdWithOtherDataRecordsNothing();
     void entryIdsAreNeverReused();
     void spreadSplitsTheAmountOverDays();
     void filtersTotalsAndSummary();
@@ -275,6 +276,56 @@ void ServerLedgerTest::sameClientIdGivesOneEntry() {
     const qint64 other = f.createBook(a.token, QStringLiteral("Tienda"));
     QCOMPARE(f.upload(QStringLiteral("/api/transactions"), parts, a.token, other).status, 201);
     QCOMPARE(create(f, a, {field("type", "expense"), field("amount", "1"), field("clientUuid", "bad id;drop")}).status, 400);
+}
+
+// A client id sent with another entry is the app's mistake, not a repeat: it is
+// refused and nothing is stored, while the first entry's own resend stays a
+// repeat even after the entry was edited. An id kept before requests were
+// remembered answers as a repeat, as it always did.
+void ServerLedgerTest::clientIdWithOtherDataRecordsNothing() {
+    ServerFixture f;
+    const auto a = f.signUp();
+    const auto sent = [](const char *type, const char *amount, const char *description) {
+        return QList<Part>{field("type", type), field("amount", amount), field("description", description),
+                           field("clientUuid", "outbox-7"), field("occurredAt", "2024-05-01T12:00:00.000Z"),
+                           field("spreadDays", "2")};
+    };
+    const auto entries = [&] {
+        return f.server().context()->db().scalar("SELECT COUNT(*) FROM transactions WHERE issue_to_track_id = ?",
+                                                 {a.bookId});
+    };
+    const auto first = create(f, a, sent("expense", "30.00", "Gas"));
+    QCOMPARE(first.status, 201);
+    const qint64 id = read<Transaction>(first.body).id;
+    QCOMPARE(f.upload(QStringLiteral("/api/transactions/%1").arg(id), {field("description", "Gas de la cocina")},
+                      a.token, a.bookId)
+                 .status,
+             200);
+
+    const QList<QList<Part>> others{sent("expense", "31.00", "Gas"), sent("income", "30.00", "Gas"),
+                                    sent("expense", "30.00", "Luz")};
+    for (const QList<Part> &other : others) {
+        const auto refused = create(f, a, other);
+        QCOMPARE(refused.status, 422);
+        QCOMPARE(refused.json.value("code").toString(), QStringLiteral("idempotency_key_reused"));
+        QCOMPARE(entries(), 2);
+    }
+    const auto repeat = create(f, a, sent("expense", "30.00", "Gas"));
+    QCOMPARE(repeat.status, 200);
+    QCOMPARE(read<Transaction>(repeat.body).id, id);
+
+    // The entries' table as an older server left it: no request kept with the id.
+    f.stop();
+    {
+        standin::Db db;
+        db.open(f.dataDir() + QStringLiteral("/tarvik.sqlite3"));
+        db.script("ALTER TABLE transactions DROP COLUMN request_digest;");
+    }
+    QVERIFY(f.restart() != 0);
+    const auto old = create(f, a, sent("expense", "31.00", "Gas"));
+    QCOMPARE(old.status, 200);
+    QCOMPARE(read<Transaction>(old.body).id, id);
+    QCOMPARE(entries(), 2);
 }
 
 // A spread expense becomes one entry per day whose cents add up exactly to the amount.
@@ -591,6 +642,15 @@ void ServerLedgerTest::sentenceReader_data() {
     const QString hundreds = QStringLiteral("hundred ").repeated(10) + QStringLiteral("dollars");
     QTest::newRow("words past the largest amount") << QStringLiteral("Spent ") + hundreds << "expense" << 0.0 << "USD" << "" << -1
                                                    << QStringLiteral("H") + hundreds.mid(1);
+    // The app's own examples, in both languages, draft the side they say.
+    QTest::newRow("en, the example's income") << "80 came in from the vegetables" << "income" << 80.0 << "" << "" << -1
+                                              << "Vegetables";
+    QTest::newRow("en, the example's expense") << "add 50 of expense for the gas" << "expense" << 50.0 << "" << "Transporte" << -1
+                                               << "Gas";
+    QTest::newRow("es, the example's income") << "entraron 80 de la venta de verduras" << "income" << 80.0 << "" << "Ventas" << -1
+                                              << "Venta de verduras";
+    QTest::newRow("es, the example's expense") << "añade 50 soles de gasto por el gas" << "expense" << 50.0 << "PEN"
+                                               << "Transporte" << -1 << "Gas";
     QTest::newRow("nothing to read") << "Nada que ver aquí" << "expense" << 0.0 << "" << "" << -1 << "Nada que ver aquí";
 }
 

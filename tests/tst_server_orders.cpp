@@ -153,6 +153,9 @@ private slots:
     void webOrderKeepsItsReceiptAndEscapesText();
     void repeatUnderOneKeyPlacesOneOrder();
     void webFormSentTwicePlacesOneOrder();
+    void webFormSentAgainChangedSaysItWasSent_data();
+    void webFormSentAgainChangedSaysItWasSent();
+    void webFormFollowsTheCatalogueLanguage();
     void confirmRecordsOneSaleAtThePricesPaid();
     void turningDownRecordsNothingAndReopeningUndoesTheSale();
     void deletedProductRefusesDeactivatedConfirms();
@@ -450,6 +453,92 @@ void ServerOrdersTest::webFormSentTwicePlacesOneOrder() {
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM customer_orders"), 2);
     QCOMPARE(send("no spaces allowed").status, 400);
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM customer_orders"), 2);
+}
+
+void ServerOrdersTest::webFormSentAgainChangedSaysItWasSent_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("es") << "es" << "Este pedido ya se envió";
+    QTest::newRow("en") << "en" << "This order was already sent";
+}
+
+// The form sent again with its one-time value after an edit (Back, change a
+// quantity, send) records nothing, and tells the buyer in the page's language
+// that the order was already sent, with a way on to a fresh form.
+void ServerOrdersTest::webFormSentAgainChangedSaysItWasSent() {
+    QFETCH(QString, lang);
+    QFETCH(QString, said);
+    ServerFixture f;
+    const Shop shop = openShop(f, QStringLiteral("Tienda"));
+    const QString form = QStringLiteral("/m/catalog/%1/order?lang=%2").arg(shop.token, lang);
+    static const QRegularExpression once(QStringLiteral(R"re(name="once" value="([^"]+)")re"));
+    const QByteArray value = once.match(QString::fromUtf8(f.call("GET", form).body)).captured(1).toUtf8();
+    QVERIFY(!value.isEmpty());
+    auto send = [&](const QByteArray &quantity) {
+        return f.upload(form, {{"once", {}, value, {}},
+                               {"qty_" + QByteArray::number(shop.water), {}, quantity, {}},
+                               {"name", {}, "Ana", {}}});
+    };
+    QCOMPARE(send("2").status, 303);
+    const auto changed = send("3");
+    QCOMPARE(changed.status, 422);
+    const QString page = QString::fromUtf8(changed.body);
+    QVERIFY2(page.contains(said), qPrintable(page));
+    QVERIFY2(page.contains(QStringLiteral("<html lang=\"%1\"").arg(lang)), qPrintable(page));
+    const QString fresh =
+        page.section(QStringLiteral("href=\""), 1).section(QLatin1Char('"'), 0, 0).replace(QStringLiteral("&amp;"), "&");
+    QCOMPARE(fresh, QStringLiteral("/m/catalog/%1/order?lang=%2").arg(shop.token, lang));
+    Db &db = f.server().context()->db();
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM customer_orders"), 1);
+    QCOMPARE(db.scalar("SELECT SUM(quantity) FROM customer_order_lines"), 2);
+    // The fresh form is another order.
+    const QByteArray next = once.match(QString::fromUtf8(f.call("GET", fresh).body)).captured(1).toUtf8();
+    QVERIFY(!next.isEmpty() && next != value);
+}
+
+// The catalogue offers its order form only where the form takes orders, in
+// the page's language, and the form and its refusals speak that language.
+void ServerOrdersTest::webFormFollowsTheCatalogueLanguage() {
+    ServerFixture f;
+    const Shop shop = openShop(f, QStringLiteral("Tienda"));
+    const QString catalogue = QStringLiteral("/m/catalog/") + shop.token;
+    auto orderLink = [&](const QString &lang) {
+        const QString page = QString::fromUtf8(f.call("GET", catalogue + QStringLiteral("?lang=") + lang).body);
+        static const QRegularExpression link(QStringLiteral(R"re(href="([^"]*/order[^"]*)")re"));
+        return link.match(page).captured(1);
+    };
+    const struct {
+        const char *lang;
+        const char *button;
+        const char *noName;
+        const char *tooMany;
+    } voices[] = {{"en", "Place the order", "Type your name.", "The shop does not have that many"},
+                  {"es", "Hacer el pedido", "Escribe tu nombre.", "La tienda no tiene tantas unidades"}};
+    for (const auto &v : voices) {
+        const QString lang = QString::fromLatin1(v.lang);
+        const QString form = orderLink(lang);
+        QCOMPARE(form, catalogue + QStringLiteral("/order?lang=") + lang);
+        const auto shown = f.call("GET", form);
+        QCOMPARE(shown.status, 200);
+        QVERIFY(shown.body.contains(v.button));
+        // The form posts back to its own address, language and all.
+        const auto refused = f.upload(form, {{"qty_" + QByteArray::number(shop.water), {}, "1", {}}});
+        QCOMPARE(refused.status, 400);
+        QVERIFY2(refused.body.contains(v.noName), refused.body.constData());
+        const auto tooMany =
+            f.upload(form, {{"qty_" + QByteArray::number(shop.water), {}, "9", {}}, {"name", {}, "Ana", {}}});
+        QCOMPARE(tooMany.status, 409);
+        QVERIFY2(tooMany.body.contains(v.tooMany), tooMany.body.constData());
+    }
+
+    // Taken off the marketplace, the shop takes no orders through the form:
+    // the catalogue stops offering it, and an old link says so in its language.
+    call(f, "PATCH", QStringLiteral("/api/issue-to-track"), shop.owner, {{"listed", false}});
+    QCOMPARE(f.call("GET", catalogue + QStringLiteral("?lang=en")).status, 200);
+    QCOMPARE(orderLink(QStringLiteral("en")), QString());
+    const auto closed = f.call("GET", catalogue + QStringLiteral("/order?lang=en"));
+    QCOMPARE(closed.status, 404);
+    QVERIFY2(closed.body.contains("This shop takes no orders here."), closed.body.constData());
 }
 
 // Confirming records one sale of the order as the counter would, at the

@@ -885,19 +885,26 @@ void ServerProductsTest::priceListStream_data() {
     QTest::addColumn<double>("firstSale");
     QTest::addColumn<QString>("noteHas");
     QTest::addColumn<QString>("neverName");
+    QTest::addColumn<QString>("locale"); // the session's: the notes speak it
 
     QTest::newRow("hardware in Spanish") << "PEN" << "Ferretería" << "" << 10 << 10 << "Martillo de uña 16 oz" << 25.0
-                                         << "ferretería" << "";
+                                         << "ferretería" << "" << "es";
     QTest::newRow("hardware in English, dollars") << "USD" << "hardware store" << "" << 5 << 5 << "Claw hammer 16 oz" << 13.99
-                                                  << "hardware" << "";
+                                                  << "hardware" << "" << "en";
+    QTest::newRow("Spanish trade, English session")
+        << "PEN" << "Ferretería" << "" << 3 << 3 << "Martillo de uña 16 oz" << 25.0
+        << "I used the server's hardware store list. The prices are reference figures in PEN" << "" << "en";
+    QTest::newRow("English trade, Spanish session")
+        << "USD" << "hardware store" << "" << 3 << 3 << "Claw hammer 16 oz" << 13.99
+        << "Usé la lista de ferretería del servidor. Los precios son de referencia en USD" << "" << "es";
     QTest::newRow("no liquor") << "PEN" << "Bodega de barrio" << "solo lo que más rota, sin licores ni cigarros" << 200 << 27
-                               << "Arroz extra 5 kg" << 21.0 << "Quité 3" << "Cerveza en lata 355 ml";
+                               << "Arroz extra 5 kg" << 21.0 << "Quité 3" << "Cerveza en lata 355 ml" << "es";
     QTest::newRow("unknown trade") << "PEN" << "cosas raras" << "" << 3 << 3 << "Agua mineral 625 ml" << 1.8
-                                   << "lista general" << "";
+                                   << "lista general" << "" << "es";
     QTest::newRow("unpriced currency") << "EUR" << "pharmacy" << "" << 2 << 2 << "Paracetamol 500 mg, box of 100" << 0.0
-                                       << "no prices in EUR" << "";
+                                       << "no prices in EUR" << "" << "en";
     QTest::newRow("fewer than asked") << "PEN" << "panadería" << "" << 200 << 27 << "Pan francés" << 0.3 << "Solo pude proponer 27"
-                                      << "";
+                                      << "" << "es";
 }
 
 // Proposals come from the trade table in the type's language, as item lines and then a "done" line with honest notes.
@@ -911,8 +918,10 @@ void ServerProductsTest::priceListStream() {
     QFETCH(double, firstSale);
     QFETCH(QString, noteHas);
     QFETCH(QString, neverName);
+    QFETCH(QString, locale);
     ServerFixture f(streamOptions());
     const Account a = f.signUp(QStringLiteral("Tienda"), currency);
+    QCOMPARE(f.call("PATCH", QStringLiteral("/api/profile"), {{"locale", locale}}, a.token).status, 200);
     const auto answer = f.call("POST", QStringLiteral("/api/ai/catalogue/stream"), streamBody(businessType, brief, count), a.token, a.bookId);
     QCOMPARE(answer.status, 200);
     QVERIFY(answer.contentType.startsWith("application/x-ndjson"));
@@ -936,6 +945,13 @@ void ServerProductsTest::priceListSkipsTheCatalogue() {
     QCOMPARE(got.size(), 3);
     QCOMPARE(got.first().name, QStringLiteral("Destornillador plano"));
     QVERIFY(doneNotes(answer.body).contains(QStringLiteral("Salté 1")));
+    // Said in an English session: the notes in English, the list's names as it has them.
+    QCOMPARE(f.call("PATCH", QStringLiteral("/api/profile"), {{"locale", "en"}}, a.token).status, 200);
+    const auto english = f.call("POST", QStringLiteral("/api/ai/catalogue/stream"),
+                                streamBody(QStringLiteral("ferreteria"), {}, 3), a.token, a.bookId);
+    QCOMPARE(drafts(english.body).first().name, QStringLiteral("Destornillador plano"));
+    QVERIFY2(doneNotes(english.body).contains(QStringLiteral("I skipped 1 already in your catalogue.")),
+             qPrintable(doneNotes(english.body)));
 }
 
 // A request the stream cannot serve is an ordinary JSON error, before any line.

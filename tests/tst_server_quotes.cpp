@@ -899,7 +899,12 @@ void ServerQuotesTest::payingAnInstalment() {
                                 {{"paidAt", today.toString(Qt::ISODate)}, {"documentType", "01"}, {"customerDoc", "12ab"}});
     QCOMPARE(noRuc.status, 400);
     QCOMPARE(noRuc.json.value("detail").toString(), QStringLiteral("customerDoc"));
-    const Answer paid = pay(0, today.addDays(-3), "Yape");
+    // A RUC typed with blanks, dashes or dots is its 11 digits: the payment goes through.
+    const Answer paid = b.call("POST", path(q.id, "/instalments/0/pay"),
+                               {{"paidAt", today.addDays(-3).toString(Qt::ISODate)},
+                                {"paidWith", "Yape"},
+                                {"documentType", "01"},
+                                {"customerDoc", "20 512-345.678"}});
     QCOMPARE(paid.status, 200);
     QVERIFY(paid.json.value("budget").isObject());
     const Budget after = read<Budget>(QJsonDocument(paid.json.value("budget").toObject()).toJson());

@@ -476,14 +476,19 @@ void ServerSalesTest::facturaNeedsAnElevenDigitRuc_data() {
     QTest::addColumn<QJsonObject>("buyer");
     QTest::addColumn<int>("status");
     QTest::newRow("RUC given") << QJsonObject{{"customerName", "Sol"}, {"customerRuc", "20512345678"}} << 201;
+    QTest::newRow("RUC typed with blanks and dashes")
+        << QJsonObject{{"customerName", "Sol"}, {"customerRuc", "20 512-345-678"}} << 201;
+    QTest::newRow("RUC typed with dots") << QJsonObject{{"customerName", "Sol"}, {"customerRuc", "20.512.345.678"}}
+                                         << 201;
     QTest::newRow("letters") << QJsonObject{{"customerName", "Sol"}, {"customerRuc", "12ab"}} << 400;
     QTest::newRow("ten digits") << QJsonObject{{"customerName", "Sol"}, {"customerRuc", "2051234567"}} << 400;
     QTest::newRow("a DNI only") << QJsonObject{{"customerName", "Sol"}, {"customerDni", "41234567"}} << 400;
     QTest::newRow("no document") << QJsonObject{{"customerName", "Sol"}} << 400;
 }
 
-// A factura is made out to a company's RUC of 11 digits, given or the
-// customer's own; any other is refused naming the field, and nothing is sold.
+// A factura is made out to a company's RUC of 11 digits, given (however
+// typed) or the customer's own, and its receipt carries the digits; any other
+// is refused naming the field, and nothing is sold.
 void ServerSalesTest::facturaNeedsAnElevenDigitRuc() {
     QFETCH(QJsonObject, buyer);
     QFETCH(int, status);
@@ -495,6 +500,13 @@ void ServerSalesTest::facturaNeedsAnElevenDigitRuc() {
     QCOMPARE(answer.status, status);
     if (status == 400)
         QCOMPARE(answer.json.value("detail").toString(), QStringLiteral("customerRuc"));
+    if (status == 201) {
+        QCOMPARE(answer.json.value("customerRuc").toString(), QStringLiteral("20512345678"));
+        const qint64 id = answer.json.value("id").toInteger();
+        const QString document = pdfText(
+            f.call("GET", QStringLiteral("/api/sales/%1/document").arg(id), {}, a.token, a.bookId).body);
+        QVERIFY2(document.contains(QStringLiteral("RUC 20512345678")), qPrintable(document));
+    }
     QCOMPARE(fetched(f, a, p.id).stockQty, status == 201 ? 8 : 10);
     QCOMPARE(readItems<Sale>(f.call("GET", QStringLiteral("/api/sales"), {}, a.token, a.bookId).body).size(),
              status == 201 ? 1 : 0);

@@ -128,7 +128,7 @@ void listAuditLogs(ApiRequest &rq, ApiReply &rp) {
         out.endObject();
         // Looking at the log is on the log too, once per look (its first page).
         if (offset == 0)
-            audit::record(rq, {.action = "audit_log.viewed", .context = f.asContext, .bookId = 0});
+            audit::writeEvent(rq, {.action = "audit_log.viewed", .context = f.asContext, .bookId = 0});
     });
     rp.jsonText(std::move(out));
 }

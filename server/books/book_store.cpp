@@ -119,8 +119,7 @@ QJsonObject bookJson(Db &db, qint64 bookId, qint64 userId) {
     return bookFromRow(*row);
 }
 
-namespace books {
-namespace {
+namespace books::store {
 
 QJsonArray booksJson(Db &db, qint64 userId) {
     QJsonArray list;
@@ -185,8 +184,7 @@ QJsonObject deleteBook(ServerContext &ctx, qint64 bookId) {
     return counts;
 }
 
-} // namespace
-} // namespace books
+} // namespace books::store
 
 void setBookColumns(Db &db, qint64 bookId, const QList<std::pair<const char *, QVariant>> &columns) {
     for (const auto &[column, value] : columns)
@@ -268,9 +266,9 @@ qint64 firstBookOf(Db &db, qint64 userId) {
 } // namespace
 
 Keeper bookKeeper() {
-    return {.booksJson = &booksJson,
-            .createBook = &createBook,
-            .deleteBook = &deleteBook,
+    return {.booksJson = &store::booksJson,
+            .createBook = &store::createBook,
+            .deleteBook = &store::deleteBook,
             .firstBookOf = &firstBookOf,
             .fillDemoShop = &fillDemoShop,
             .fillDemoCafe = &fillDemoCafe,

@@ -30,6 +30,14 @@ AreaSchema schema();
 // What the accounts and the demo's seeds ask of the books goes through core
 // (core/book_keeping.h); this is the keeper the books area hands over there.
 Keeper bookKeeper();
+
+// What core/book_keeping.h's functions of the same names do, for the books
+// area's own routes.
+namespace store {
+QJsonArray booksJson(Db &db, qint64 userId);
+qint64 createBook(ServerContext &ctx, qint64 ownerUserId, const NewBook &book);
+QJsonObject deleteBook(ServerContext &ctx, qint64 bookId);
+} // namespace store
 } // namespace books
 
 // One book as the given member sees it (favourite and isAdmin are that member's).

@@ -21,7 +21,7 @@ bool matches(const char *pattern, const QString &text) {
 }
 
 void listBooks(ApiRequest &rq, ApiReply &rp) {
-    rp.json(QJsonObject{{QStringLiteral("items"), booksJson(rq.ctx().db(), rq.userId())}});
+    rp.json(QJsonObject{{QStringLiteral("items"), books::store::booksJson(rq.ctx().db(), rq.userId())}});
 }
 
 void createBookRoute(ApiRequest &rq, ApiReply &rp) {
@@ -35,7 +35,7 @@ void createBookRoute(ApiRequest &rq, ApiReply &rp) {
     if (book.kind != QLatin1String("personal") && book.kind != QLatin1String("company"))
         JsonBody::invalid(QStringLiteral("kind"));
     const qint64 id = rq.ctx().db().transaction([&] {
-        const qint64 made = createBook(rq.ctx(), rq.userId(), book);
+        const qint64 made = books::store::createBook(rq.ctx(), rq.userId(), book);
         audit::record(rq, {.action = "activity.created",
                            .entityType = "issue_to_track",
                            .entityId = made,
@@ -176,7 +176,7 @@ void deleteBookRoute(ApiRequest &rq, ApiReply &rp) {
     // Written first, while the book can still be named; the row outlives it.
     const QJsonObject counts = rq.ctx().db().transaction([&] {
         audit::record(rq, {.action = "activity.deleted", .entityType = "issue_to_track", .entityId = rq.bookId()});
-        return deleteBook(rq.ctx(), rq.bookId());
+        return books::store::deleteBook(rq.ctx(), rq.bookId());
     });
     rp.json(counts);
 }

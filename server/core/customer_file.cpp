@@ -2,8 +2,6 @@
 
 #include "core/hook_slot.h"
 
-#include <QRegularExpression>
-
 namespace standin::customers {
 
 namespace {
@@ -15,10 +13,15 @@ HookSlot<Keeper> &customerKeeperSlot() {
 
 } // namespace
 
-bool isRuc(const QString &text) {
-    static const QRegularExpression ruc(QStringLiteral("^[0-9]{11}$"));
-    return ruc.match(text).hasMatch();
+QString documentDigits(const QString &text) {
+    QString digits;
+    for (const QChar c : text)
+        if (c.isDigit())
+            digits += c;
+    return digits;
 }
+
+bool isRuc(const QString &text) { return documentDigits(text).size() == 11; }
 
 void setKeeper(Keeper keeper) { customerKeeperSlot().set(std::move(keeper)); }
 

@@ -21,7 +21,10 @@ class ServerContext;
 
 namespace customers {
 
-// A Peruvian RUC as a factura needs it: 11 digits.
+// The digits of a document number as typed ("20 123-456-789" has
+// 20123456789): blanks, dashes, dots and whatever else left out.
+QString documentDigits(const QString &text);
+// A Peruvian RUC as a factura needs it: 11 digits, however typed.
 bool isRuc(const QString &text);
 
 struct LinkedBuyer {

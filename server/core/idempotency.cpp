@@ -19,6 +19,14 @@ QString idempotencyKey(const ApiRequest &rq) {
     return key;
 }
 
+void requireSameRequest(const ApiRequest &rq, const QVariant &keptDigest, const QString &field) {
+    if (keptDigest.isValid() && keptDigest.toString() != rq.contentDigest())
+        throw ApiError(422, QStringLiteral("idempotency_key_reused"),
+                       rq.tr("La clave de esta operación ya se usó con otros datos: no se registró nada.",
+                             "This operation's key was already used with other data: nothing was recorded."),
+                       field);
+}
+
 OnceOutcome recordOnce(ApiRequest &rq, const char *kind, const std::function<qint64()> &create) {
     return recordOnce(rq, rq.bookId(), idempotencyKey(rq), kind, create);
 }
@@ -35,11 +43,7 @@ OnceOutcome recordOnce(ApiRequest &rq, qint64 bookId, const QString &key, const 
                                          "WHERE issue_to_track_id = ? AND kind = ? AND key = ?",
                                          {bookId, what, key});
         if (earlier) {
-            if (!earlier->isNull("request_digest") && earlier->text("request_digest") != digest)
-                throw ApiError(422, QStringLiteral("idempotency_key_reused"),
-                               rq.tr("La clave de esta operación ya se usó con otros datos: no se registró nada.",
-                                     "This operation's key was already used with other data: nothing was recorded."),
-                               QStringLiteral("Idempotency-Key"));
+            requireSameRequest(rq, earlier->value("request_digest"), QStringLiteral("Idempotency-Key"));
             return OnceOutcome{earlier->integer("record_id"), true};
         }
         const qint64 id = create();

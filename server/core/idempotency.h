@@ -14,6 +14,7 @@
 // if it had been done would lose that request without a word.
 
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 
 #include <functional>
@@ -35,6 +36,11 @@ bool isClientKey(const QString &text);
 // The request's "Idempotency-Key", trimmed; empty when absent or blank. 400
 // "invalid_field" naming the header when it is not a client id.
 QString idempotencyKey(const ApiRequest &rq);
+
+// A key met again: 422 "idempotency_key_reused" naming field when the key was
+// kept with another request's digest; nothing when with this request's, or
+// with none (kept before digests were), which is a repeat.
+void requireSameRequest(const ApiRequest &rq, const QVariant &keptDigest, const QString &field);
 
 // Runs create (which makes one record of kind in the request's book and
 // returns its id) in one transaction, at most once per key: the record kept

@@ -446,7 +446,8 @@ struct KindHit {
 KindHit movementKindIn(const QString &f) {
     static const QRegularExpression incomeVerb = rx(
         "(?<![a-z])(vendi|vendimos|vendo|vendio|cobre|cobramos|cobro|me pagaron|nos pagaron|me pago|me depositaron|recibi|"
-        "recibimos|gane|ganamos|sold|received|got paid|earned|paid me|paid us|collected)(?![a-z])");
+        "recibimos|gane|ganamos|entraron|entro|sold|received|got paid|earned|paid me|paid us|collected|came in|comes in|"
+        "come in)(?![a-z])");
     static const QRegularExpression expenseVerb = rx(
         "(?<![a-z])(gaste|gastamos|gasto en|pague|pagamos|pago de|compre|compramos|invertimos|invertir|spent|paid|bought|"
         "purchased)(?![a-z])");
@@ -460,10 +461,18 @@ KindHit movementKindIn(const QString &f) {
             return {re == &incomeVerb ? QStringLiteral("income") : QStringLiteral("expense"),
                     {m.capturedStart(1), m.capturedEnd(1)}};
     }
+    // A side said as a noun stays in the description ("venta de verduras"),
+    // unless it only names the side of an amount ("50 of expense", "50 soles
+    // de gasto").
+    static const QRegularExpression sideOfAmount = rx("[0-9a-z]\\s+(of|de)\\s+$");
     for (const auto *re : {&incomeNoun, &expenseNoun}) {
         const auto m = re->match(f);
-        if (m.hasMatch())
-            return {re == &incomeNoun ? QStringLiteral("income") : QStringLiteral("expense"), {}};
+        if (!m.hasMatch())
+            continue;
+        Span span;
+        if (const auto of = sideOfAmount.match(f.left(m.capturedStart(1))); of.hasMatch())
+            span = {of.capturedStart(1), m.capturedEnd(1)};
+        return {re == &incomeNoun ? QStringLiteral("income") : QStringLiteral("expense"), span};
     }
     return {};
 }
@@ -475,11 +484,11 @@ QString describe(const QString &said, const std::vector<Span> &used) {
     for (const Span &s : used)
         if (s.valid())
             rest.replace(s.start, s.end - s.start, QString(s.end - s.start, QLatin1Char(' ')));
-    static const QStringList edge{"en",   "de",   "del", "por",  "para",  "con", "el",  "la",  "los", "las",
-                                  "lo",   "un",   "una", "unos", "unas",  "y",   "e",   "a",   "al",  "mi",
-                                  "mis",  "me",   "yo",  "nos",  "se",    "le",  "que", "on",  "for", "the",
-                                  "an",   "of",   "to",  "i",    "my",    "we",  "our", "and", "at",  "in",
-                                  "with", "just", "ive", "from", "desde", "by"};
+    static const QStringList edge{"en",   "de",   "del", "por",  "para",  "con", "el",  "la",   "los", "las",
+                                  "lo",   "un",   "una", "unos", "unas",  "y",   "e",   "a",    "al",  "mi",
+                                  "mis",  "me",   "yo",  "nos",  "se",    "le",  "que", "on",   "for", "the",
+                                  "an",   "of",   "to",  "i",    "my",    "we",  "our", "and",  "at",  "in",
+                                  "with", "just", "ive", "from", "desde", "by",  "add", "anade"};
     QStringList words = rest.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     auto bare = [](const QString &w) {
         QString f = fold(w);

@@ -37,4 +37,15 @@ void send(ApiReply &rp, const QString &page, int status) {
 
 bool englishAsked(const ApiRequest &rq) { return rq.query("lang").trimmed().toLower() == QLatin1String("en"); }
 
+bool englishFor(const ApiRequest &rq, const QString &bookCountry) {
+    const QString lang = rq.query("lang").trimmed().toLower();
+    if (lang == QLatin1String("en"))
+        return true;
+    if (lang == QLatin1String("es"))
+        return false;
+    return bookCountry == QLatin1String("US");
+}
+
+QString langCode(bool english) { return english ? QStringLiteral("en") : QStringLiteral("es"); }
+
 } // namespace standin::public_page

@@ -28,5 +28,12 @@ void send(ApiReply &rp, const QString &page, int status = 200);
 // anything else is Spanish.
 bool englishAsked(const ApiRequest &rq);
 
+// A book's pages for its customers (its catalogue and the order form behind
+// it): "?lang=en" or "?lang=es" as asked; without it, a US book's pages are in
+// English, any other's in Spanish.
+bool englishFor(const ApiRequest &rq, const QString &bookCountry);
+// "en" or "es", as a page's lang attribute and a link's "?lang=" carry it.
+QString langCode(bool english);
+
 } // namespace public_page
 } // namespace standin

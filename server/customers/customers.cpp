@@ -15,6 +15,13 @@
 
 namespace standin {
 
+namespace customers {
+namespace {
+// The customer record the app reads, as core hands it to the other areas.
+QJsonObject customerRecordJson(ServerContext &ctx, qint64 bookId, qint64 customerId);
+} // namespace
+} // namespace customers
+
 namespace {
 
 constexpr int kMaxName = 200;
@@ -122,7 +129,18 @@ bool expired(const DbRow &r, const QDate &today) {
     return until.isValid() && until < today;
 }
 
-QJsonObject rowJson(const DbRow &r, const QDate &today, bool peru) {
+// The labels of a customer's two document numbers (dni's, then ruc's) in
+// the book's country, the same in both languages; none where the app keeps
+// its own neutral pair.
+QJsonArray documentLabels(const QString &country) {
+    if (country == QLatin1String("PE"))
+        return {QStringLiteral("DNI"), QStringLiteral("RUC")};
+    if (country == QLatin1String("US"))
+        return {QStringLiteral("ID"), QStringLiteral("EIN")};
+    return {};
+}
+
+QJsonObject rowJson(const DbRow &r, const QDate &today, const QJsonArray &labels) {
     const bool hasFile = !r.isNull("exemption_file_id");
     QJsonObject o{
         {QStringLiteral("id"), r.integer("id")},
@@ -150,9 +168,8 @@ QJsonObject rowJson(const DbRow &r, const QDate &today, bool peru) {
         {QStringLiteral("lendingBlocked"), r.flag("lending_blocked")},
         {QStringLiteral("blockedNote"), r.textOrNull("blocked_note")},
     };
-    // Elsewhere the app keeps its own neutral pair of labels.
-    if (peru)
-        o.insert(QStringLiteral("documentLabels"), QJsonArray{QStringLiteral("DNI"), QStringLiteral("RUC")});
+    if (!labels.isEmpty())
+        o.insert(QStringLiteral("documentLabels"), labels);
     return o;
 }
 
@@ -187,7 +204,7 @@ void storeCertificate(ServerContext &ctx, qint64 bookId, qint64 userId, qint64 i
 }
 
 void answerCustomer(ApiRequest &rq, ApiReply &rp, qint64 id, int status = 200) {
-    rp.json(customers::customerJson(rq.ctx(), rq.bookId(), id), status);
+    rp.json(customers::customerRecordJson(rq.ctx(), rq.bookId(), id), status);
 }
 
 // ---- routes
@@ -207,11 +224,11 @@ void listCustomers(ApiRequest &rq, ApiReply &rp) {
 
     const BookFacts book = bookFacts(db, rq.bookId());
     const QDate today = rq.ctx().now().toTimeZone(book.zone).date();
-    const bool peru = book.country == QLatin1String("PE");
+    const QJsonArray labels = documentLabels(book.country);
     QJsonArray items;
     const customers::CustomerFilter filter{everybody, q, std::min(limit, kMaxLimit)};
     for (const DbRow &r : customers::customerRows(db, rq.bookId(), filter))
-        items.append(rowJson(r, today, peru));
+        items.append(rowJson(r, today, labels));
     rp.json(QJsonObject{{QStringLiteral("items"), items}});
 }
 
@@ -374,7 +391,7 @@ QJsonObject customerRecordJson(ServerContext &ctx, qint64 bookId, qint64 custome
     if (!row)
         throw ApiError(404, QStringLiteral("not_found"));
     const BookFacts book = bookFacts(db, bookId);
-    return rowJson(*row, ctx.now().toTimeZone(book.zone).date(), book.country == QLatin1String("PE"));
+    return rowJson(*row, ctx.now().toTimeZone(book.zone).date(), documentLabels(book.country));
 }
 
 bool exemptToday(ServerContext &ctx, qint64 bookId, qint64 customerId, const QString &state) {

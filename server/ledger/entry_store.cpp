@@ -7,14 +7,16 @@
 namespace standin::ledger {
 
 qint64 insertEntryRow(Db &db, const NewEntryRow &e) {
-    return db.insert("INSERT INTO transactions (issue_to_track_id, type, amount_cents, description, category_id, occurred_at, "
-                     "photo_file_id, client_uuid, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     {e.bookId, e.type, e.cents, e.description, e.categoryId, e.occurredAt, e.photoFileId, e.clientUuid,
-                      e.createdBy, e.createdAt});
+    return db.insert(
+        "INSERT INTO transactions (issue_to_track_id, type, amount_cents, description, category_id, occurred_at, "
+        "photo_file_id, client_uuid, request_digest, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {e.bookId, e.type, e.cents, e.description, e.categoryId, e.occurredAt, e.photoFileId, e.clientUuid,
+         e.requestDigest, e.createdBy, e.createdAt});
 }
 
-qint64 entryByClientKey(Db &db, qint64 bookId, const QString &clientUuid) {
-    return db.scalar("SELECT id FROM transactions WHERE issue_to_track_id = ? AND client_uuid = ?", {bookId, clientUuid});
+std::optional<DbRow> entryByClientKey(Db &db, qint64 bookId, const QString &clientUuid) {
+    return db.queryOne("SELECT id, request_digest FROM transactions WHERE issue_to_track_id = ? AND client_uuid = ?",
+                       {bookId, clientUuid});
 }
 
 std::optional<DbRow> entryRow(Db &db, qint64 bookId, qint64 entryId) {

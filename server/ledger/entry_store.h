@@ -26,13 +26,15 @@ struct NewEntryRow {
     QString occurredAt;
     QVariant photoFileId; // null: none
     QVariant clientUuid;  // null: none
+    QVariant requestDigest; // of the request that made it, kept with clientUuid
     qint64 createdBy = 0;
     QString createdAt;
 };
 qint64 insertEntryRow(Db &db, const NewEntryRow &entry);
 
-// The entry the app posted before under that key; 0 when none.
-qint64 entryByClientKey(Db &db, qint64 bookId, const QString &clientUuid);
+// The entry the app posted before under that key (id, and request_digest:
+// null for one kept before digests were); nothing when none.
+std::optional<DbRow> entryByClientKey(Db &db, qint64 bookId, const QString &clientUuid);
 
 // The entry's photo, type, amount and origin; nothing when it is not the book's.
 std::optional<DbRow> entryRow(Db &db, qint64 bookId, qint64 entryId);

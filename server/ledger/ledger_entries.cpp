@@ -193,9 +193,13 @@ void createEntry(ApiRequest &rq, ApiReply &rp) {
     bool existed = false;
     db.transaction([&] {
         if (!clientUuid.isEmpty()) {
-            // The outbox may post the same entry again after a lost answer: give back the first one.
-            firstId = entryByClientKey(db, bookId, clientUuid);
-            if (firstId > 0) {
+            // The outbox may post the same entry again after a lost answer:
+            // give back the first one. The key's first request is kept for
+            // this, not the entry (a spread's days and a later edit read
+            // otherwise): another request under it records nothing.
+            if (const auto earlier = entryByClientKey(db, bookId, clientUuid)) {
+                requireSameRequest(rq, earlier->value("request_digest"), QStringLiteral("clientUuid"));
+                firstId = earlier->integer("id");
                 existed = true;
                 return;
             }
@@ -224,6 +228,7 @@ void createEntry(ApiRequest &rq, ApiReply &rp) {
                          .occurredAt = isoInstant(localStart.addDays(i)),
                          .photoFileId = stored ? QVariant(stored->id) : QVariant(),
                          .clientUuid = i == 0 && !clientUuid.isEmpty() ? QVariant(clientUuid) : QVariant(),
+                         .requestDigest = i == 0 && !clientUuid.isEmpty() ? QVariant(rq.contentDigest()) : QVariant(),
                          .createdBy = rq.userId(),
                          .createdAt = ctx.nowText()});
                 if (i == 0)

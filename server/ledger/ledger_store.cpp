@@ -76,6 +76,7 @@ AreaSchema schema() {
             .addedColumns = {{"transactions", "category_id", "INTEGER REFERENCES categories(id) ON DELETE SET NULL"},
                              {"transactions", "photo_file_id", "INTEGER REFERENCES files(id) ON DELETE SET NULL"},
                              {"transactions", "client_uuid", "TEXT"},
+                             {"transactions", "request_digest", "TEXT"},
                              {"transactions", "origin_kind", "TEXT"},
                              {"transactions", "origin_id", "INTEGER"},
                              {"transactions", "origin_label", "TEXT"},

@@ -65,7 +65,7 @@ void seedOrders(ServerContext &ctx, const DemoSeed &demo) {
             in.lat = -12.0951;
             in.lng = -77.0283;
         }
-        const qint64 id = placeOrder(ctx, nullptr, in);
+        const qint64 id = placeOrder(ctx, in);
         if (b.proof) {
             const StoredFile file = ctx.files().store(
                 UploadedFile{QStringLiteral("yape.png"), QStringLiteral("image/png"), demoProof()},

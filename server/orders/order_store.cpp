@@ -69,9 +69,12 @@ constexpr int kNoteLength = 500;
 constexpr int kAddressLength = 300;
 constexpr int kMaxLines = 200;
 
-[[noreturn]] void refuse(const ApiRequest *rq, int status, const char *code, const char *spanish, const char *english,
+// In both languages: the app's routes answer in the caller's, the public
+// order form in its page's.
+[[noreturn]] void refuse(int status, const char *code, const char *spanish, const char *english,
                          const QString &detail = {}) {
-    throw ApiError(status, QString::fromLatin1(code), say(rq, spanish, english), detail);
+    throw ApiError(status, QString::fromLatin1(code), Bilingual{QString::fromUtf8(spanish), QString::fromUtf8(english)},
+                   detail);
 }
 
 struct PricedLine {
@@ -86,10 +89,10 @@ struct PricedLine {
 // Each line against the shop's catalogue as it is now: the product active in
 // that shop, its variant one of its own (and required when it has any), the
 // quantity within what the shop publishes; prices from the catalogue only.
-PricedLine priceLine(Db &db, const ApiRequest *rq, qint64 bookId, const OrderLineInput &in) {
+PricedLine priceLine(Db &db, qint64 bookId, const OrderLineInput &in) {
     const auto product = products::facts(db, bookId, in.productId);
     if (!product || !product->onSale)
-        refuse(rq, 409, "product_unavailable", "Uno de los productos ya no está en esta tienda.",
+        refuse(409, "product_unavailable", "Uno de los productos ya no está en esta tienda.",
                "One of the products is no longer in this shop.", QStringLiteral("items"));
     PricedLine line;
     line.productId = in.productId;
@@ -99,7 +102,7 @@ PricedLine priceLine(Db &db, const ApiRequest *rq, qint64 bookId, const OrderLin
     if (product->hasActiveVariants() || in.variantId) {
         const auto variant = in.variantId ? product->activeVariant(*in.variantId) : std::nullopt;
         if (!variant)
-            refuse(rq, 409, "variant_unavailable", "Elige una opción disponible de cada producto.",
+            refuse(409, "variant_unavailable", "Elige una opción disponible de cada producto.",
                    "Pick an available option of each product.", QStringLiteral("items"));
         line.variantId = variant->id;
         line.variantLabel = variant->name;
@@ -107,15 +110,15 @@ PricedLine priceLine(Db &db, const ApiRequest *rq, qint64 bookId, const OrderLin
         stock = variant->stock;
     }
     if (in.quantity < 1 || in.quantity > stock)
-        refuse(rq, 409, "not_enough_stock", "La tienda no tiene tantas unidades de uno de los productos.",
+        refuse(409, "not_enough_stock", "La tienda no tiene tantas unidades de uno de los productos.",
                "The shop does not have that many of one of the products.", QStringLiteral("items"));
     line.quantity = in.quantity;
     return line;
 }
 
-std::optional<double> checkedCoordinate(const ApiRequest *rq, std::optional<double> value, double limit, const char *key) {
+std::optional<double> checkedCoordinate(std::optional<double> value, double limit, const char *key) {
     if (value && (!std::isfinite(*value) || std::fabs(*value) > limit))
-        refuse(rq, 400, "invalid_field", "El punto de entrega no es válido.", "The delivery point is not valid.",
+        refuse(400, "invalid_field", "El punto de entrega no es válido.", "The delivery point is not valid.",
                QString::fromLatin1(key));
     return value;
 }
@@ -160,7 +163,7 @@ QList<OrderLineInput> linesFromJson(const QJsonValue &items) {
     return out;
 }
 
-qint64 placeOrder(ServerContext &ctx, const ApiRequest *rq, const OrderInput &input) {
+qint64 placeOrder(ServerContext &ctx, const OrderInput &input) {
     Db &db = ctx.db();
     return db.transaction([&] {
         const qint64 bookId = products::bookOfCatalogueToken(db, input.shopToken);
@@ -170,22 +173,22 @@ qint64 placeOrder(ServerContext &ctx, const ApiRequest *rq, const OrderInput &in
                                             {bookId})
                               : std::nullopt;
         if (!shop)
-            refuse(rq, 404, "shop_not_found", "Esta tienda no está en el Marketplace.",
+            refuse(404, "shop_not_found", "Esta tienda no está en el Marketplace.",
                    "This shop is not in the Marketplace.");
         if (input.buyerBookId != 0 && input.buyerBookId == bookId)
-            refuse(rq, 409, "own_shop", "No puedes hacer un pedido en tu propia tienda.",
+            refuse(409, "own_shop", "No puedes hacer un pedido en tu propia tienda.",
                    "You cannot order from your own shop.");
         if (input.lines.isEmpty())
             JsonBody::invalid(QStringLiteral("items"));
         std::vector<PricedLine> lines;
         qint64 total = 0;
         for (const OrderLineInput &in : input.lines) {
-            lines.push_back(priceLine(db, rq, bookId, in));
+            lines.push_back(priceLine(db, bookId, in));
             total = addCents(total, lines.back().unitCents * lines.back().quantity);
         }
         const QString note = input.note.trimmed();
         if (note.size() > kNoteLength)
-            refuse(rq, 400, "note_too_long", "La nota puede tener hasta 500 caracteres.",
+            refuse(400, "note_too_long", "La nota puede tener hasta 500 caracteres.",
                    "The note can be at most 500 characters long.", QStringLiteral("note"));
         std::optional<QString> paidWith;
         if (input.paidWith && !input.paidWith->isEmpty()) {
@@ -193,21 +196,21 @@ qint64 placeOrder(ServerContext &ctx, const ApiRequest *rq, const OrderInput &in
             for (const payment_methods::PaymentMethodRow &m : payment_methods::methodsOf(db, bookId))
                 known = known || m.fields.label == *input.paidWith;
             if (!known)
-                refuse(rq, 400, "unknown_payment_option", "Esa forma de pago no es de esta tienda.",
+                refuse(400, "unknown_payment_option", "Esa forma de pago no es de esta tienda.",
                        "That way to pay is not one of this shop's.", QStringLiteral("paidWith"));
             paidWith = input.paidWith;
         }
         const QString address = input.deliveryAddress.trimmed();
         if (input.delivery && !shop->flag("delivers"))
-            refuse(rq, 409, "no_delivery", "Esta tienda no hace delivery.", "This shop does not deliver.",
+            refuse(409, "no_delivery", "Esta tienda no hace delivery.", "This shop does not deliver.",
                    QStringLiteral("fulfilment"));
         if (input.delivery && address.isEmpty())
-            refuse(rq, 400, "address_missing", "Escribe la dirección de entrega.", "Type the delivery address.",
+            refuse(400, "address_missing", "Escribe la dirección de entrega.", "Type the delivery address.",
                    QStringLiteral("deliveryAddress"));
         if (address.size() > kAddressLength)
             JsonBody::invalid(QStringLiteral("deliveryAddress"));
-        const auto lat = checkedCoordinate(rq, input.lat, 90, "lat");
-        const auto lng = checkedCoordinate(rq, input.lng, 180, "lng");
+        const auto lat = checkedCoordinate(input.lat, 90, "lat");
+        const auto lng = checkedCoordinate(input.lng, 180, "lng");
         const bool placed = input.delivery && lat && lng;
 
         QString name = input.customerName.trimmed();

@@ -65,10 +65,10 @@ QString say(const ApiRequest *rq, const char *spanish, const char *english);
 QList<OrderLineInput> linesFromJson(const QJsonValue &items);
 
 // Checks and prices the order from the shop's own catalogue and records it in
-// one transaction; refusals are ApiErrors with a code and a message in the
-// request's language. Nothing of stock moves here: it moves when the seller
-// confirms. The new order's id.
-qint64 placeOrder(ServerContext &ctx, const ApiRequest *rq, const OrderInput &input);
+// one transaction; refusals are ApiErrors with a code and a message in both
+// languages. Nothing of stock moves here: it moves when the seller confirms.
+// The new order's id.
+qint64 placeOrder(ServerContext &ctx, const OrderInput &input);
 
 // The order as its buyer reads it.
 QJsonObject purchaseJson(Db &db, qint64 orderId);

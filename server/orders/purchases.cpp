@@ -37,7 +37,7 @@ void place(ApiRequest &rq, ApiReply &rp) {
     in.buyerBookId = rq.bookId();
     // An order sent again after its answer was lost is the one already
     // placed: its stock taken once, one order for the shop.
-    const OnceOutcome once = recordOnce(rq, "purchase", [&] { return placeOrder(rq.ctx(), &rq, in); });
+    const OnceOutcome once = recordOnce(rq, "purchase", [&] { return placeOrder(rq.ctx(), in); });
     rp.json(purchaseJson(rq.ctx().db(), once.id), once.status());
 }
 

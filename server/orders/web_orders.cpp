@@ -5,6 +5,7 @@
 
 #include "core/api_router.h"
 #include "core/area_hooks.h"
+#include "core/book_facts.h"
 #include "core/catalogue.h"
 #include "core/db.h"
 #include "core/file_store.h"
@@ -64,31 +65,50 @@ struct LiveShop {
     bool delivers = false;
 };
 
-std::optional<LiveShop> liveShop(Db &db, const QString &token) {
-    const qint64 bookId = products::bookOfCatalogueToken(db, token);
-    if (bookId == 0)
-        return std::nullopt;
-    const auto row = liveShopRow(db, bookId);
-    if (!row)
-        return std::nullopt;
-    return LiveShop{bookId, row->name, row->currency, row->delivers};
+// The form under a price list's address, as its catalogue page sees it: the
+// shop it is of (when it takes orders) and the page's language, which the
+// form, its refusals and its links keep.
+struct FormPlace {
+    QString token;
+    std::optional<LiveShop> shop;
+    Voice say;
+
+    QString formPath() const {
+        return QStringLiteral("/m/catalog/%1/order?lang=%2").arg(token, public_page::langCode(say.english));
+    }
+};
+
+FormPlace formPlace(ApiRequest &rq) {
+    Db &db = rq.ctx().db();
+    FormPlace place{rq.param(1), std::nullopt, Voice{}};
+    const qint64 bookId = products::bookOfCatalogueToken(db, place.token);
+    const auto book = bookId == 0 ? std::nullopt : findBookFacts(db, bookId);
+    place.say = Voice{public_page::englishFor(rq, book ? book->country : QString())};
+    if (const auto row = bookId == 0 ? std::nullopt : liveShopRow(db, bookId))
+        place.shop = LiveShop{bookId, row->name, row->currency, row->delivers};
+    return place;
 }
 
-void sendMessage(ApiReply &rp, const Voice &say, const QString &message, int status) {
-    public_page::send(rp,
-                      public_page::document(say.english ? QStringLiteral("en") : QStringLiteral("es"),
-                                            say("Pedido", "Order"),
-                                            QStringLiteral("<div class=\"card\"><p>%1</p></div>").arg(esc(message))),
+void sendPage(ApiReply &rp, const Voice &say, const QString &body, int status) {
+    public_page::send(rp, public_page::document(public_page::langCode(say.english), say("Pedido", "Order"), body),
                       status);
 }
 
+void sendMessage(ApiReply &rp, const Voice &say, const QString &message, int status) {
+    sendPage(rp, say, QStringLiteral("<div class=\"card\"><p>%1</p></div>").arg(esc(message)), status);
+}
+
+void sendNoOrders(ApiReply &rp, const Voice &say) {
+    sendMessage(rp, say, say("Esta tienda no recibe pedidos por aquí.", "This shop takes no orders here."), 404);
+}
+
 void orderForm(ApiRequest &rq, ApiReply &rp) {
-    const Voice say = voiceOf(rq);
     Db &db = rq.ctx().db();
-    const auto shop = liveShop(db, rq.param(1));
+    const FormPlace place = formPlace(rq);
+    const Voice &say = place.say;
+    const auto &shop = place.shop;
     if (!shop)
-        return sendMessage(rp, say, say("Esta tienda no recibe pedidos por aquí.", "This shop takes no orders here."),
-                           404);
+        return sendNoOrders(rp, say);
     QString h = QStringLiteral("<h1>%1</h1><form method=\"post\" enctype=\"multipart/form-data\">"
                                "<input type=\"hidden\" name=\"%2\" value=\"%3\">")
                     .arg(esc(shop->name), QLatin1String(kOnceField), security::randomName());
@@ -117,20 +137,18 @@ void orderForm(ApiRequest &rq, ApiReply &rp) {
     h += QStringLiteral("<p><label>%1 <input type=\"file\" name=\"receipt\" accept=\".jpg,.jpeg,.png,.webp,.heic,.pdf\">"
                         "</label></p><p><button type=\"submit\">%2</button></p></form>")
              .arg(say("Comprobante de pago", "Payment receipt"), say("Hacer el pedido", "Place the order"));
-    public_page::send(rp,
-                      public_page::document(say.english ? QStringLiteral("en") : QStringLiteral("es"), shop->name, h));
+    public_page::send(rp, public_page::document(public_page::langCode(say.english), shop->name, h));
 }
 
 void placeWebOrder(ApiRequest &rq, ApiReply &rp) {
-    const Voice say = voiceOf(rq);
     ServerContext &ctx = rq.ctx();
-    const QString token = rq.param(1);
-    const auto shop = liveShop(ctx.db(), token);
+    const FormPlace place = formPlace(rq);
+    const Voice &say = place.say;
+    const auto &shop = place.shop;
     if (!shop)
-        return sendMessage(rp, say, say("Esta tienda no recibe pedidos por aquí.", "This shop takes no orders here."),
-                           404);
+        return sendNoOrders(rp, say);
     OrderInput in;
-    in.shopToken = token;
+    in.shopToken = place.token;
     for (const FormLine &l : formLines(ctx.db(), shop->bookId)) {
         const qint64 quantity = rq.field(l.field.toLatin1().constData()).trimmed().toLongLong();
         if (quantity != 0)
@@ -161,7 +179,7 @@ void placeWebOrder(ApiRequest &rq, ApiReply &rp) {
                 stored = ctx.files().store(*receipt, FileKind::ImageOrPdf, ctx.options().maxUploadBytes, shop->bookId, 0);
             qint64 id = 0;
             try {
-                id = placeOrder(ctx, &rq, in);
+                id = placeOrder(ctx, in);
             } catch (...) {
                 if (stored)
                     ctx.files().remove(stored->id);
@@ -177,13 +195,20 @@ void placeWebOrder(ApiRequest &rq, ApiReply &rp) {
             throw ApiError(404, QStringLiteral("not_found"),
                            say("Ese pedido ya no existe.", "That order no longer exists."));
         rp.header("Location", (QStringLiteral("/m/orders/") + *access).toUtf8());
-        public_page::send(rp,
-                          public_page::document(say.english ? QStringLiteral("en") : QStringLiteral("es"),
-                                                say("Pedido", "Order"),
-                                                QStringLiteral("<p><a href=\"/m/orders/%1\">%2</a></p>")
-                                                    .arg(*access, say("Ver mi pedido", "See my order"))),
-                          303);
+        sendPage(
+            rp, say,
+            QStringLiteral("<p><a href=\"/m/orders/%1\">%2</a></p>").arg(*access, say("Ver mi pedido", "See my order")),
+            303);
     } catch (const ApiError &e) {
+        // The page sent again after an edit (Back, a changed quantity, send):
+        // its order went the first time, and this one is another order.
+        if (e.code() == QLatin1String("idempotency_key_reused"))
+            return sendPage(rp, say,
+                            QStringLiteral("<div class=\"card\"><p>%1</p><p><a href=\"%2\">%3</a></p></div>")
+                                .arg(say("Este pedido ya se envió: no se registró nada nuevo.",
+                                         "This order was already sent: nothing new was recorded."),
+                                     esc(place.formPath()), say("Hacer otro pedido", "Place another order")),
+                            e.status());
         const QString message = e.message(say);
         sendMessage(rp, say, message.isEmpty() ? say("Revisa tu pedido.", "Check your order.") : message, e.status());
     }

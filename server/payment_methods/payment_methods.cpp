@@ -71,13 +71,13 @@ PaymentMethodInput methodInput(const ApiRequest &rq) {
 
 void listMethods(ApiRequest &rq, ApiReply &rp) {
     QJsonArray items;
-    for (const PaymentMethodRow &m : methodsOf(rq.ctx().db(), rq.bookId()))
+    for (const PaymentMethodRow &m : store::methodsOf(rq.ctx().db(), rq.bookId()))
         items.append(methodJson(m));
     rp.json(QJsonObject{{QStringLiteral("items"), items}});
 }
 
 void createRoute(ApiRequest &rq, ApiReply &rp) {
-    const qint64 id = createMethod(rq.ctx(), rq.bookId(), methodInput(rq));
+    const qint64 id = store::createMethod(rq.ctx(), rq.bookId(), methodInput(rq));
     rp.json(methodJson(findMethod(rq.ctx().db(), rq.bookId(), id)), 201);
 }
 
@@ -132,7 +132,7 @@ void methodPicture(ApiRequest &rq, ApiReply &rp) {
 // A wallet with its picture: a real QR code, of a text that says what it is.
 void seedWallet(ServerContext &ctx, qint64 bookId, qint64 userId, const QString &label, const QString &holder,
                 const QString &phone, const QString &shop) {
-    const qint64 wallet = createMethod(ctx, bookId, {QStringLiteral("qr"), label, {}, {}, {}, holder, phone});
+    const qint64 wallet = store::createMethod(ctx, bookId, {QStringLiteral("qr"), label, {}, {}, {}, holder, phone});
     const QByteArray png = qrPng(QStringLiteral("%1 · %2 · %3 (demo)").arg(label, shop, phone));
     const StoredFile stored =
         ctx.files().store(UploadedFile{label.toLower() + QStringLiteral(".png"), QStringLiteral("image/png"), png},
@@ -145,9 +145,14 @@ void seedPaymentMethods(ServerContext &ctx, const DemoSeed &demo) {
     const QString shopHolder = QString::fromUtf8(shop.legalName);
     seedWallet(ctx, demo.peruBookId, demo.userId, QStringLiteral("Yape"), shopHolder,
                QString::fromLatin1(shop.walletPhone), QString::fromUtf8(shop.tradeName));
-    createMethod(ctx, demo.peruBookId,
-                 {QStringLiteral("bank"), QStringLiteral("BCP soles"), QStringLiteral("BCP"),
-                  QStringLiteral("191-2345678-0-12"), QStringLiteral("00219100234567801255"), shopHolder, {}});
+    store::createMethod(ctx, demo.peruBookId,
+                        {QStringLiteral("bank"),
+                         QStringLiteral("BCP soles"),
+                         QStringLiteral("BCP"),
+                         QStringLiteral("191-2345678-0-12"),
+                         QStringLiteral("00219100234567801255"),
+                         shopHolder,
+                         {}});
 
     if (demo.usBookId <= 0)
         return;
@@ -155,9 +160,14 @@ void seedPaymentMethods(ServerContext &ctx, const DemoSeed &demo) {
     const QString cafeHolder = QString::fromUtf8(cafe.legalName);
     seedWallet(ctx, demo.usBookId, demo.userId, QStringLiteral("Venmo"), cafeHolder, QStringLiteral("512 555 0142"),
                QString::fromUtf8(cafe.tradeName));
-    createMethod(ctx, demo.usBookId,
-                 {QStringLiteral("bank"), QStringLiteral("Chase business checking"), QStringLiteral("Chase"),
-                  QStringLiteral("000123456789"), {}, cafeHolder, {}});
+    store::createMethod(ctx, demo.usBookId,
+                        {QStringLiteral("bank"),
+                         QStringLiteral("Chase business checking"),
+                         QStringLiteral("Chase"),
+                         QStringLiteral("000123456789"),
+                         {},
+                         cafeHolder,
+                         {}});
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/money_text.h"
 #include "core/payment_methods.h"
 #include "core/pdf_painter.h"
+#include "core/public_page.h"
 #include "core/qr_code.h"
 #include "core/voice.h"
 #include "products/catalogue_link.h"
@@ -48,21 +49,12 @@ struct Method {
 struct Catalogue {
     BookFacts book;
     bool english = false;
+    bool takesOrders = false; // the order form under the same address takes them
     std::vector<Item> items;
     std::vector<Method> methods;
 };
 
 QString t(const Catalogue &c, const char *es, const char *en) { return Voice{c.english}(es, en); }
-
-// "?lang=" picks the language; without it, a US book's page is in English.
-bool englishFor(const ApiRequest &rq, const BookFacts &book) {
-    const QString lang = rq.query("lang").trimmed().toLower();
-    if (lang == QLatin1String("en"))
-        return true;
-    if (lang == QLatin1String("es"))
-        return false;
-    return book.country == QLatin1String("US");
-}
 
 QString pathOf(ServerContext &ctx, qint64 fileId) {
     const auto file = fileId > 0 ? ctx.files().find(fileId) : std::nullopt;
@@ -75,6 +67,7 @@ Catalogue loadCatalogue(ServerContext &ctx, qint64 bookId, bool english) {
     c.book = bookFacts(db, bookId);
     c.english = english;
     const auto lock = db.lock();
+    c.takesOrders = takesWebOrders(db, bookId);
     for (const DbRow &r : priceListRows(db, bookId)) {
         Item item;
         item.id = r.integer("id");
@@ -125,7 +118,7 @@ QString esc(const QString &text) { return text.toHtmlEscaped(); }
 
 QByteArray pageHtml(const Catalogue &c, const QString &token) {
     const QString base = QStringLiteral("/m/catalog/") + token;
-    const QString lang = c.english ? QStringLiteral("en") : QStringLiteral("es");
+    const QString lang = public_page::langCode(c.english);
     QString h;
     h += QStringLiteral(
              "<!DOCTYPE html>\n<html lang=\"%1\"><head><meta charset=\"utf-8\">"
@@ -182,10 +175,14 @@ QByteArray pageHtml(const Catalogue &c, const QString &token) {
             h += QStringLiteral("</div></div>");
         }
     }
-    // Customers without the app order through the plain form under the same address.
-    h += QStringLiteral("</main><footer><a href=\"%1/order\">%4</a> · <a href=\"%1/pdf?lang=%2\">%3</a></footer>"
-                        "</body></html>\n")
-             .arg(base, lang, t(c, "Descargar en PDF", "Download as PDF"), t(c, "Hacer un pedido", "Place an order"));
+    // Customers without the app order through the plain form under the same
+    // address, in the page's language, while the shop takes orders there.
+    h += QStringLiteral("</main><footer>");
+    if (c.takesOrders)
+        h += QStringLiteral("<a href=\"%1/order?lang=%2\">%3</a> · ")
+                 .arg(base, lang, t(c, "Hacer un pedido", "Place an order"));
+    h += QStringLiteral("<a href=\"%1/pdf?lang=%2\">%3</a></footer></body></html>\n")
+             .arg(base, lang, t(c, "Descargar en PDF", "Download as PDF"));
     return h.toUtf8();
 }
 
@@ -305,18 +302,19 @@ QByteArray cataloguePdf(const Catalogue &c) {
 // ---- the link and its routes
 
 QString listUrl(ServerContext &ctx, qint64 bookId) {
-    return ctx.origin() + QStringLiteral("/m/catalog/") + publishCatalogue(ctx, bookId);
+    return ctx.origin() + QStringLiteral("/m/catalog/") + store::publishCatalogue(ctx, bookId);
 }
 
 qint64 bookOfToken(const ApiRequest &rq) {
-    const qint64 bookId = bookOfCatalogueToken(rq.ctx().db(), rq.param(1));
+    const qint64 bookId = store::bookOfCatalogueToken(rq.ctx().db(), rq.param(1));
     if (bookId == 0)
         throw ApiError(404, QStringLiteral("not_found"));
     return bookId;
 }
 
 void sendPdf(ApiRequest &rq, ApiReply &rp, qint64 bookId) {
-    const Catalogue c = loadCatalogue(rq.ctx(), bookId, englishFor(rq, bookFacts(rq.ctx().db(), bookId)));
+    const Catalogue c = loadCatalogue(rq.ctx(), bookId,
+                                      public_page::englishFor(rq, bookFacts(rq.ctx().db(), bookId).country));
     rp.header("Content-Disposition", "inline; filename=\"catalog.pdf\"");
     rp.bytes(cataloguePdf(c), "application/pdf");
 }
@@ -334,7 +332,8 @@ void memberQr(ApiRequest &rq, ApiReply &rp) { rp.bytes(qrPng(listUrl(rq.ctx(), r
 
 void publicPage(ApiRequest &rq, ApiReply &rp) {
     const qint64 bookId = bookOfToken(rq);
-    const Catalogue c = loadCatalogue(rq.ctx(), bookId, englishFor(rq, bookFacts(rq.ctx().db(), bookId)));
+    const Catalogue c = loadCatalogue(rq.ctx(), bookId,
+                                      public_page::englishFor(rq, bookFacts(rq.ctx().db(), bookId).country));
     // Only our own pictures and inline style; the token in the address goes nowhere else.
     rp.header("Content-Security-Policy", "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'");
     rp.header("Referrer-Policy", "no-referrer");

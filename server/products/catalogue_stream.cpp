@@ -5,6 +5,7 @@
 #include "core/book_facts.h"
 #include "core/db.h"
 #include "core/query_terms.h"
+#include "core/voice.h"
 #include "products/catalogue_trades.h"
 #include "products/product_store.h"
 
@@ -116,7 +117,6 @@ void catalogueStream(ApiRequest &rq, ApiReply &rp) {
 
     const Choice choice = chooseTrade(businessType);
     const bool en = choice.english;
-    auto t = [en](const char *es, const char *english) { return QString::fromUtf8(en ? english : es); };
     const QString currency = bookFacts(ctx.db(), rq.bookId()).currency.toUpper();
     const bool pen = currency == QLatin1String("PEN");
     const bool usd = currency == QLatin1String("USD");
@@ -156,8 +156,12 @@ void catalogueStream(ApiRequest &rq, ApiReply &rp) {
                                      {QStringLiteral("notes"), QString()}}}});
     }
 
+    // The notes speak the session's language, whatever the list's: the
+    // products keep the names the list has.
+    const Voice say = voiceOf(rq);
+    const auto t = [&say](const char *es, const char *english) { return say(es, english); };
     QStringList notes;
-    const QString list = QString::fromUtf8(en ? choice.trade->nameEn : choice.trade->nameEs);
+    const QString list = QString::fromUtf8(say.english ? choice.trade->nameEn : choice.trade->nameEs);
     if (choice.known)
         notes << t("Usé la lista de %1 del servidor.", "I used the server's %1 list.").arg(list);
     else

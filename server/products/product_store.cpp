@@ -1,6 +1,7 @@
 #include "products/product_store.h"
 
 #include "core/api_error.h"
+#include "core/area_hooks.h"
 #include "core/db.h"
 #include "core/file_store.h"
 #include "core/json_text.h"
@@ -553,6 +554,10 @@ std::vector<DbRow> activeVariantRows(Db &db, qint64 productId) {
     return db.query("SELECT colour, size, own_cents FROM product_variants WHERE product_id = ? AND active = 1 "
                     "ORDER BY position, id",
                     {productId});
+}
+
+bool takesWebOrders(Db &db, qint64 bookId) {
+    return db.scalar("SELECT " + listingSql().live + " FROM issues_to_track b WHERE b.id = ?", {bookId}) == 1;
 }
 
 std::optional<QString> catalogueTokenOf(Db &db, qint64 bookId) {

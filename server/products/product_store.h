@@ -93,6 +93,10 @@ std::vector<DbRow> priceListRows(Db &db, qint64 bookId);
 // colour, size and own_cents of the product's active combinations, in order.
 std::vector<DbRow> activeVariantRows(Db &db, qint64 productId);
 
+// The book's shop is live in the marketplace: its price list takes orders
+// through the public form.
+bool takesWebOrders(Db &db, qint64 bookId);
+
 // The token the book's price list is published under, once it was.
 std::optional<QString> catalogueTokenOf(Db &db, qint64 bookId);
 void insertCatalogueLink(Db &db, qint64 bookId, const QString &token, const QString &now);

@@ -123,7 +123,7 @@ void listProducts(ApiRequest &rq, ApiReply &rp) {
 }
 
 void createProductRoute(ApiRequest &rq, ApiReply &rp) {
-    const qint64 id = createProduct(rq.ctx(), rq.bookId(), productInput(rq, true));
+    const qint64 id = store::createProduct(rq.ctx(), rq.bookId(), productInput(rq, true));
     answerProduct(rq, rp, id, 201);
 }
 
@@ -154,7 +154,7 @@ void stepStock(ApiRequest &rq, ApiReply &rp) {
             throw ApiError(409, QStringLiteral("stock_by_variant"),
                            rq.tr("Este producto cuenta su stock por color y talla: cámbialo ahí.",
                                  "This product counts its stock by colour and size: change it there."));
-        moveStock(db, rq.bookId(), id, std::nullopt, delta);
+        store::moveStock(db, rq.bookId(), id, std::nullopt, delta, StockMiss::Refuse);
         return id;
     });
     answerProduct(rq, rp, id);
@@ -196,7 +196,7 @@ void putVariants(ApiRequest &rq, ApiReply &rp) {
         keys.insert(combo);
         variants.push_back(in);
     }
-    saveVariants(rq.ctx().db(), rq.bookId(), id, variants);
+    store::saveVariants(rq.ctx().db(), rq.bookId(), id, variants);
     answerProduct(rq, rp, id);
 }
 
@@ -356,7 +356,7 @@ qint64 seedProduct(ServerContext &ctx, qint64 bookId, qint64 userId, const DemoP
     if (d.packCents > 0)
         in.packCents = d.packCents;
     in.packLabel = QString::fromUtf8(d.packLabel);
-    const qint64 id = createProduct(ctx, bookId, in);
+    const qint64 id = store::createProduct(ctx, bookId, in);
     if (!in.barcode.isEmpty())
         pictureFromBarcode(ctx, bookId, userId, id, in.barcode);
     return id;
@@ -383,9 +383,9 @@ void seedDemo(ServerContext &ctx, const DemoSeed &demo) {
         v.ownCents = own;
         return v;
     };
-    saveVariants(ctx.db(), demo.peruBookId, polo,
-                 {combo("Rojo", "S", 3), combo("Rojo", "M", 5), combo("Azul", "S", 2), combo("Azul", "M", 4),
-                  combo("Azul", "L", 1, 2800)});
+    store::saveVariants(ctx.db(), demo.peruBookId, polo,
+                        {combo("Rojo", "S", 3), combo("Rojo", "M", 5), combo("Azul", "S", 2), combo("Azul", "M", 4),
+                         combo("Azul", "L", 1, 2800)});
 
     for (const DemoProduct &d : std::initializer_list<DemoProduct>{
              {"House blend coffee beans 12 oz", "Retail", "2008402000015", 1499, 750, 20, 0, 0, "", false},

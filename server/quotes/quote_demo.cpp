@@ -6,6 +6,7 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "quotes/quote_moves.h"
+#include "quotes/quote_store.h"
 #include "quotes/quote_templates.h"
 #include "quotes/template_store.h"
 
@@ -236,7 +237,7 @@ void collectWithReceipt(ServerContext &ctx, const DemoSeed &demo) {
     const qint64 book = demo.peruBookId;
     if (book <= 0)
         return;
-    const auto posted = quoteIdNamed(ctx.db(), book, QStringLiteral("Catering matrimonio Rojas Díaz"));
+    const auto posted = store::quoteIdNamed(ctx.db(), book, QStringLiteral("Catering matrimonio Rojas Díaz"));
     if (!posted)
         return;
     const QDate today = ctx.now().toTimeZone(QTimeZone("America/Lima")).date();

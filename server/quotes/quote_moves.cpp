@@ -410,7 +410,7 @@ std::optional<QString> payInstalment(ServerContext &ctx, qint64 bookId, qint64 u
     if (documentType && !QStringList{"01", "03"}.contains(documentType->trimmed()))
         JsonBody::invalid(QStringLiteral("documentType"));
     // A factura is made out to a company's RUC: none is kept that could not be issued.
-    if (documentType && documentType->trimmed() == u"01" && !customers::isRuc(customerDoc.value_or(QString()).trimmed()))
+    if (documentType && documentType->trimmed() == u"01" && !customers::isRuc(customerDoc.value_or(QString())))
         throw ApiError(400, QStringLiteral("invalid_field"),
                        tr("Una factura necesita el RUC del cliente: 11 dígitos.",
                           "A factura needs the customer's RUC: 11 digits."),

@@ -8,6 +8,7 @@
 #include "core/file_store.h"
 #include "core/public_page.h"
 #include "quotes/quote_moves.h"
+#include "quotes/quote_store.h"
 #include "quotes/quote_view.h"
 
 #include <QRegularExpression>
@@ -131,7 +132,7 @@ QString messagePage(bool english, const QString &title, const QString &text) {
 
 // An unknown token gets the same plain answer as any address that is not there.
 std::optional<Quote> quoteOfToken(ApiRequest &rq, ApiReply &rp) {
-    auto q = quoteByToken(rq.ctx().db(), rq.param(1));
+    auto q = store::quoteByToken(rq.ctx().db(), rq.param(1));
     if (!q) {
         const bool en = public_page::englishAsked(rq);
         public_page::send(rp,
@@ -210,7 +211,7 @@ void memberPdf(ApiRequest &rq, ApiReply &rp) {
 
 void quoteLogo(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
-    const auto q = quoteByToken(ctx.db(), rq.param(1));
+    const auto q = store::quoteByToken(ctx.db(), rq.param(1));
     const auto book = q ? quoteBookRow(ctx.db(), q->bookId) : std::nullopt;
     const qint64 fileId = book ? book->integer("logo_file_id") : 0;
     const auto file = fileId > 0 ? ctx.files().find(fileId) : std::nullopt;

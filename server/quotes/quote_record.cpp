@@ -314,7 +314,9 @@ void writeQuotes(JsonText &out, Db &db, const AnswerContext &context, qint64 boo
     // Enough of the newest quotes for the app's first cards.
     constexpr qint64 kFirstQuotes = 200;
     const auto lock = db.lock();
-    QuotePick pick{.bookId = bookId, .quoteId = std::nullopt, .archived = archived};
+    QuotePick pick;
+    pick.bookId = bookId;
+    pick.archived = archived;
     out.beginArray();
     // A record needs its quote's child rows, each table read first: the
     // newest quotes are written with their own, so that they leave while
@@ -330,7 +332,10 @@ void writeQuotes(JsonText &out, Db &db, const AnswerContext &context, qint64 boo
 }
 
 void writeQuote(JsonText &out, ServerContext &ctx, qint64 bookId, qint64 id) {
-    if (writeRecords(out, ctx.db(), answerContext(ctx, bookId), QuotePick{.bookId = bookId, .quoteId = id}) == 0)
+    QuotePick one;
+    one.bookId = bookId;
+    one.quoteId = id;
+    if (writeRecords(out, ctx.db(), answerContext(ctx, bookId), one) == 0)
         throw ApiError(404, QStringLiteral("not_found"));
 }
 

@@ -441,7 +441,10 @@ qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request)
              request.source,
              buyer && buyer->id ? QVariant(*buyer->id) : QVariant(),
              buyer ? QVariant(buyer->name) : QVariant(),
-             buyer ? text(buyer->ruc) : QVariant(),
+             buyer ? text(buyer->ruc && customers::isRuc(*buyer->ruc)
+                              ? std::optional<QString>(customers::documentDigits(*buyer->ruc))
+                              : buyer->ruc)
+                   : QVariant(),
              buyer ? text(buyer->dni) : QVariant(),
              currency,
              subtotal,

@@ -32,6 +32,17 @@ AreaSchema schema();
 // What core/sales.h's functions do, for the sales area to hand over at start-up.
 SaleBook saleBook();
 
+// What core/sales.h's functions of the same names do: the sales area's own
+// routes call these, the other areas core's.
+namespace store {
+qint64 recordSale(ServerContext &ctx, qint64 bookId, const SaleRequest &request);
+void cancelSale(ServerContext &ctx, qint64 bookId, qint64 saleId);
+std::string cancelledSql(const std::string &saleIdExpr);
+QJsonObject saleJson(ServerContext &ctx, qint64 bookId, qint64 saleId);
+std::optional<SaleFacts> saleFacts(Db &db, qint64 bookId, qint64 saleId);
+std::vector<TaxedSale> taxedSales(Db &db, qint64 bookId, const QString &fromUtc, const QString &toUtc);
+} // namespace store
+
 // The book's current or filed-away sales, newest first, of one source or all,
 // with how many of them (same source) are filed away: {"items", "archived"}.
 QJsonObject salesPage(ServerContext &ctx, qint64 bookId, const std::optional<QString> &source, bool archived);

@@ -61,9 +61,9 @@ void createSale(ApiRequest &rq, ApiReply &rp) {
     sales::SaleRequest sale = readSale(rq.body(), rq.userId());
     sale.english = voiceOf(rq).english;
     // A repeat of a sale whose answer was lost gets that sale back, its stock taken once.
-    const OnceOutcome once =
-        recordOnce(rq, "sale", [&] { return sales::recordSale(rq.ctx(), rq.bookId(), sale); });
-    rp.json(sales::saleJson(rq.ctx(), rq.bookId(), once.id), once.status());
+    const OnceOutcome once = recordOnce(rq, "sale",
+                                        [&] { return sales::store::recordSale(rq.ctx(), rq.bookId(), sale); });
+    rp.json(sales::store::saleJson(rq.ctx(), rq.bookId(), once.id), once.status());
 }
 
 void listSales(ApiRequest &rq, ApiReply &rp) {
@@ -75,15 +75,15 @@ void listSales(ApiRequest &rq, ApiReply &rp) {
 
 void cancelSaleRoute(ApiRequest &rq, ApiReply &rp) {
     const qint64 id = rq.idParam(1);
-    sales::cancelSale(rq.ctx(), rq.bookId(), id);
-    rp.json(sales::saleJson(rq.ctx(), rq.bookId(), id));
+    sales::store::cancelSale(rq.ctx(), rq.bookId(), id);
+    rp.json(sales::store::saleJson(rq.ctx(), rq.bookId(), id));
 }
 
 void archiveSaleRoute(ApiRequest &rq, ApiReply &rp) {
     const qint64 id = rq.idParam(1);
     const bool archived = rq.body().requiredFlag(QStringLiteral("archived"));
     sales::setArchived(rq.ctx(), rq.bookId(), id, archived);
-    rp.json(sales::saleJson(rq.ctx(), rq.bookId(), id));
+    rp.json(sales::store::saleJson(rq.ctx(), rq.bookId(), id));
 }
 
 // ---- demo
@@ -136,10 +136,10 @@ void recordDemoSales(ServerContext &ctx, const DemoSeed &demo, qint64 bookId, co
         req.documentType = given(s.documentType);
         req.userId = demo.userId;
         req.occurredAt = ctx.now().addDays(-s.daysAgo).addSecs(-3600 * (s.daysAgo % 5 + 1));
-        ids << sales::recordSale(ctx, bookId, req);
+        ids << sales::store::recordSale(ctx, bookId, req);
     }
     // A sales book soon holds an undone sale and a filed one.
-    sales::cancelSale(ctx, bookId, ids.first());
+    sales::store::cancelSale(ctx, bookId, ids.first());
     sales::setArchived(ctx, bookId, ids.at(1), true);
 }
 

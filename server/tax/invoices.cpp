@@ -3,6 +3,7 @@
 
 #include "core/api_router.h"
 #include "core/book_facts.h"
+#include "core/customer_file.h"
 #include "core/db.h"
 #include "core/exchange_rates.h"
 #include "core/idempotency.h"
@@ -90,14 +91,6 @@ QList<sales::FreeLine> invoiceLines(const ApiRequest &rq, const JsonBody &body) 
     return lines;
 }
 
-QString invoiceDigits(const QString &text) {
-    QString digits;
-    for (const QChar c : text)
-        if (c.isDigit())
-            digits += c;
-    return digits;
-}
-
 // A sale of its own source, through the same recording as the counter's.
 void createInvoice(ApiRequest &rq, ApiReply &rp) {
     const JsonBody body = rq.body();
@@ -109,7 +102,7 @@ void createInvoice(ApiRequest &rq, ApiReply &rp) {
     req.buyer.id = body.optInteger(QStringLiteral("customerId"));
     req.buyer.name = body.requiredText(QStringLiteral("customerName"));
     const QString document = body.text(QStringLiteral("customerDocument")).trimmed();
-    const QString digits = invoiceDigits(document);
+    const QString digits = customers::documentDigits(document);
     if (digits.size() == 11)
         req.buyer.ruc = digits;
     else if (!document.isEmpty())

@@ -5,6 +5,7 @@
 
 #include "core/api_router.h"
 #include "core/book_facts.h"
+#include "core/customer_file.h"
 #include "core/db.h"
 #include "core/security.h"
 #include "tax/issuer_store.h"
@@ -204,15 +205,6 @@ qint64 withdrawRows(ServerContext &ctx, const std::vector<DbRow> &rows, const QS
     return started;
 }
 
-QString digitsOf(const std::optional<QString> &text) {
-    QString digits;
-    if (text)
-        for (const QChar c : *text)
-            if (c.isDigit())
-                digits += c;
-    return digits;
-}
-
 QVariant given(const std::optional<QString> &text) {
     return text && !text->trimmed().isEmpty() ? QVariant(text->trimmed()) : QVariant();
 }
@@ -230,7 +222,7 @@ std::optional<Issued> issue(ServerContext &ctx, qint64 bookId, const Request &re
         if (!sunat::ready(ctx, bookId))
             return std::nullopt;
         const sunat::Issuer issuer = *sunat::issuerOf(db, bookId);
-        const QString ruc = digitsOf(request.customerRuc);
+        const QString ruc = customers::documentDigits(request.customerRuc.value_or(QString()));
         const bool factura = request.documentType == u"01" && ruc.size() == 11;
         const QString type = factura ? QStringLiteral("01") : QStringLiteral("03");
         const QString series = factura ? issuer.serieFactura : issuer.serieBoleta;

@@ -124,10 +124,7 @@ std::optional<quotes::IssuedReceipt> issueForQuote(ServerContext &ctx, qint64 bo
     req.customerName = q.customerName.value_or(QString());
     // A document of 11 digits is a RUC; any other is taken as a DNI.
     const QString doc = ask.customerDoc ? *ask.customerDoc : q.customerDocument.value_or(QString()).trimmed();
-    QString digits;
-    for (const QChar c : doc)
-        if (c.isDigit())
-            digits += c;
+    const QString digits = customers::documentDigits(doc);
     if (digits.size() == 11)
         req.customerRuc = digits;
     else if (!doc.isEmpty())

@@ -18,7 +18,10 @@ CallHandle LedgerApi::createTransaction(TxnType type, Cents amount, const std::o
     fields.append({QStringLiteral("amount"), amount.fixedText()});
     if (extras.clientUuid)
         fields.append({QStringLiteral("clientUuid"), *extras.clientUuid});
-    if (description && !description->isEmpty())
+    // A blank description is none, as the outbox keeps it: a resend from the
+    // outbox must be the very request the first send was, or the server takes
+    // the id as reused for another entry.
+    if (description && !description->trimmed().isEmpty())
         fields.append({QStringLiteral("description"), *description});
     if (categoryId)
         fields.append({QStringLiteral("categoryId"), QString::number(*categoryId)});

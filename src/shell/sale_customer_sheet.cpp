@@ -124,7 +124,8 @@ void SaleCustomerSheet::show(ApiService &api, Session &session, QWidget *from, c
 SaleCustomerSheet::SaleCustomerSheet(ApiService &api, Session &session, const SaleConfirmText &confirmText,
                                      bool askDocument, QWidget *parent)
     : QWidget(parent), m_api(api), m_peru(session.activeIssueToTrack() && session.activeIssueToTrack()->isPeru()),
-      m_issues(askDocument && m_peru), m_confirmText(confirmText) {
+      m_issues(askDocument && m_peru), m_documentLabels(CustomerEditor::labelsFor(std::nullopt)),
+      m_confirmText(confirmText) {
     setObjectName(QStringLiteral("saleCustomerSheet"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, Metrics::kSpace16);
@@ -324,9 +325,8 @@ void SaleCustomerSheet::retranslate() {
         m_ruc->setLabel(tr2(QStringLiteral("RUC (opcional)"), QStringLiteral("RUC (optional)")));
         m_dni->setLabel(tr2(QStringLiteral("DNI (opcional)"), QStringLiteral("DNI (optional)")));
     } else {
-        const QStringList labels = CustomerEditor::labelsFor(std::nullopt);
-        m_ruc->setLabel(labels.last());
-        m_dni->setLabel(labels.first());
+        m_ruc->setLabel(m_documentLabels.last());
+        m_dni->setLabel(m_documentLabels.first());
     }
     m_receiptHeading->setText(tr2(QStringLiteral("Comprobante"), QStringLiteral("Receipt")));
     m_igvHeading->setText(tr2(QStringLiteral("Afectación IGV"), QStringLiteral("IGV treatment")));
@@ -456,12 +456,23 @@ void SaleCustomerSheet::search(const QString &query) {
                                                     // A failure changes nothing; an answer for an older query is dropped.
                                                     if (r.ok() && query == self->m_lastQuery) {
                                                         self->m_results = r.value();
-                                                        if (!self->m_results.isEmpty())
+                                                        if (!self->m_results.isEmpty()) {
                                                             self->m_hasSaved = true;
+                                                            self->takeDocumentLabels(self->m_results.first());
+                                                        }
                                                         self->render();
                                                     }
                                                     emit self->searched();
                                                 });
+}
+
+void SaleCustomerSheet::takeDocumentLabels(const Customer &customer) {
+    // Every customer of the book carries its country's labels.
+    const QStringList labels = CustomerEditor::labelsFor(customer);
+    if (m_peru || labels == m_documentLabels)
+        return;
+    m_documentLabels = labels;
+    retranslate();
 }
 
 void SaleCustomerSheet::pick(const Customer &customer) {

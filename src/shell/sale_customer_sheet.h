@@ -112,6 +112,7 @@ private:
     void renderConfirm();
     void onNameChanged();
     void proposeDocType();
+    void takeDocumentLabels(const Customer &customer);
     bool rucComplete() const;
 
     ApiService &m_api;
@@ -119,6 +120,9 @@ private:
     const bool m_issues;
     QList<Customer> m_results;
     bool m_hasSaved = false;
+    // Outside Peru: the labels of the book's two documents, as its saved
+    // customers carry them (the customer editor's, until one is seen).
+    QStringList m_documentLabels;
     std::optional<qint64> m_pickedId;
     bool m_pickedExempt = false; // in the home state, as the server decides
     SaleConfirmText m_confirmText;
