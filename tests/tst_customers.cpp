@@ -598,10 +598,10 @@ private slots:
         QWidget *top = editor->window();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ana Ruiz"));
         auto *email = editor->findChild<QLineEdit *>(QStringLiteral("customerEmail"));
-        QTest::mouseClick(top, Qt::LeftButton, {}, email->mapTo(top, email->rect().center()));
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, email->mapTo(top, email->rect().center()));
         QTest::keyClicks(email, QStringLiteral("ana@mailpe"));
         auto *save = editor->findChild<QWidget *>(QStringLiteral("customerSave"));
-        QTest::mouseClick(top, Qt::LeftButton, {}, save->mapTo(top, save->rect().center()));
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, save->mapTo(top, save->rect().center()));
         settle();
         QCOMPARE(editor->findChild<TextField *>(QStringLiteral("customerEmailField"))->error(),
                  QStringLiteral("Enter a valid email"));

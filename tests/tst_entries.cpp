@@ -65,6 +65,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <atomic>
 #include <ctime>
@@ -705,7 +706,7 @@ private slots:
         auto back = [&] {
             QWidget *arrow = host.screen->appBar()->backButton();
             QWidget *window = arrow->window();
-            QTest::mouseClick(window, Qt::LeftButton, {}, arrow->mapTo(window, arrow->rect().center()));
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, arrow->mapTo(window, arrow->rect().center()));
             settle();
         };
         back();

@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTest>
+#include <QWindow>
 #include <QUrlQuery>
 
 #include <atomic>
@@ -394,7 +395,7 @@ private slots:
         QWidget *top = home->window();
         auto press = [top](QWidget *w) {
             QVERIFY(w);
-            QTest::mouseClick(top, Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
             settle();
         };
         press(home->findChild<QWidget *>(QStringLiteral("bellButton")));
@@ -413,7 +414,8 @@ private slots:
         QCOMPARE(snackText(window.frame()), QStringLiteral("Sale recorded"));
         QTest::keyClick(top->windowHandle(), Qt::Key_Escape);
         QTRY_COMPARE(window.navigator()->currentPage(), home);
-        QTRY_COMPARE_WITH_TIMEOUT(home->entries().size(), rows + 1, 10000);
+        // The sale and its cost.
+        QTRY_COMPARE_WITH_TIMEOUT(home->entries().size(), rows + 2, 10000);
         QCOMPARE(home->entries().first().origin.value_or(TransactionOrigin()).kind, QStringLiteral("sale"));
         QTRY_COMPARE_WITH_TIMEOUT(home->alertTotal(), waiting - 1, 10000);
 

@@ -1020,7 +1020,7 @@ private slots:
         QTRY_VERIFY((line = match()));
         settle();
         QWidget *top = sheet->window();
-        QTest::mouseClick(top, Qt::LeftButton, {}, line->mapTo(top, line->rect().center()));
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, line->mapTo(top, line->rect().center()));
         QVERIFY(sheet->pickedId().has_value());
         QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerPhone"))->text(), QStringLiteral("987"));
         QWidget *focus = QApplication::focusWidget();
