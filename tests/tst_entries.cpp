@@ -240,7 +240,7 @@ private slots:
             Host host(args);
             host.window.frame()->resize(size);
             settle();
-            QVERIFY(host.screen->findChild<QLabel *>(QStringLiteral("photoPreview"))->isVisible());
+            QVERIFY(host.screen->findChild<QWidget *>(QStringLiteral("photoPreview"))->isVisible());
             auto *description = host.screen->findChild<QLineEdit *>(QStringLiteral("descriptionInput"));
             QVERIFY(!description->placeholderText().isEmpty());
             QVERIFY(description->height() >= description->sizeHint().height());
