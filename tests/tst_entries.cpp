@@ -62,6 +62,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -725,6 +726,30 @@ private slots:
         answerLeaveQuestion(nav, true);
         settle();
         QVERIFY(host.closedWith && !host.closedWith->isValid());
+    }
+
+    // A save refused for want of an amount, pressed through the window: the
+    // field lets go of the keyboard but the page keeps it, so Escape at once
+    // asks before the typed description is dropped.
+    void escapeAfterARefusedSaveAsks() {
+        Host host(AddTransactionArgs{});
+        QWidget *top = host.screen->window();
+        auto *description = host.screen->findChild<QLineEdit *>(QStringLiteral("descriptionInput"));
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, description->mapTo(top, description->rect().center()));
+        QTest::keyClicks(description, QStringLiteral("Gas del local"));
+        auto *save = host.screen->findChild<QWidget *>(QStringLiteral("saveButton"));
+        host.screen->scrollArea()->ensureWidgetVisible(save);
+        settle();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, save->mapTo(top, save->rect().center()));
+        settle();
+        QVERIFY(host.screen->findChild<QWidget *>(QStringLiteral("amountError"))->isVisible());
+        QTest::keyClick(top->windowHandle(), Qt::Key_Escape);
+        settle();
+        QCOMPARE(leaveQuestionShown(host.window.navigator()), QStringLiteral("¿Descartar este gasto?"));
+        answerLeaveQuestion(host.window.navigator(), false);
+        settle();
+        QVERIFY(!host.closedWith);
+        QCOMPARE(description->text(), QStringLiteral("Gas del local"));
     }
 
     // The add chooser's Income row closes the chooser and opens the new-entry screen for an income.

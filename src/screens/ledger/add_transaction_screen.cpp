@@ -682,8 +682,7 @@ void AddTransactionScreen::noteTheOriginal() {
 void AddTransactionScreen::save() {
     if (m_saving)
         return;
-    if (QWidget *focus = focusWidget())
-        focus->clearFocus();
+    Navigator::takeFocusFromField(this);
     const std::optional<qint64> cents = typedCents(m_amount->text());
     if (!cents || *cents <= 0) {
         // Text that is no amount is said so; an empty or zero one asks for the amount.
