@@ -319,7 +319,7 @@ void Navigator::leave(const QWidget *widget, const QVariant &result) {
 
 bool Navigator::askBeforeClosing(QObject *context, std::function<void()> close) {
     // One question at a time: the one on view waits for its answer.
-    if (m_leaveQuestion)
+    if (routeIndexOf(m_leaveQuestion) >= 0)
         return true;
     for (auto it = m_routes.rbegin(); it != m_routes.rend(); ++it) {
         if (const LeaveGuard *guard = LeaveGuard::unsavedWithin(it->widget)) {
