@@ -384,10 +384,9 @@ private slots:
         QCOMPARE(o.home->alertTotal(), qint64(0));
         using standin::ledger::AlertCount;
         const auto quiet = qScopeGuard([] {
-            standin::ledger::setAlertSource(QStringLiteral("orders_pending"),
-                                            [](standin::Db &, qint64, bool) -> std::optional<AlertCount> {
-                                                return std::nullopt;
-                                            });
+            standin::ledger::setAlertSource(
+                QStringLiteral("orders_pending"),
+                [](standin::Db &, qint64, bool) -> std::optional<AlertCount> { return std::nullopt; });
         });
         standin::ledger::setAlertSource(QStringLiteral("orders_pending"),
                                         [book](standin::Db &, qint64 id, bool) -> std::optional<AlertCount> {

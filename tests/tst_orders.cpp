@@ -41,8 +41,8 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTest>
-#include <QWindow>
 #include <QUrlQuery>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
