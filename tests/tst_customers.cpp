@@ -5,9 +5,10 @@
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/haptics_recorder.h"
+#include "support/leave_question.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
-#include "support/screen_host.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -33,6 +34,7 @@
 #include "ui/search_sort_bar.h"
 #include "ui/toast.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QFileDialog>
 #include <QImage>
@@ -42,6 +44,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -583,6 +586,33 @@ private slots:
             QTest::qWait(100);
             QCOMPARE(scripted.script.count(), 0);
         }
+    }
+
+    // Save refused (an e-mail without a dot), pressed through the window: the
+    // fields let go of the keyboard, but the sheet keeps it, so Escape at once
+    // asks the sheet's question, and "Cancel" keeps the typing.
+    void escapeAfterARefusedSaveAsks() {
+        Scripted scripted;
+        Gallery::Window window(QSize(1200, 800));
+        CustomerEditor *editor = openEditor(window, std::nullopt);
+        QWidget *top = editor->window();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ana Ruiz"));
+        auto *email = editor->findChild<QLineEdit *>(QStringLiteral("customerEmail"));
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, email->mapTo(top, email->rect().center()));
+        QTest::keyClicks(email, QStringLiteral("ana@mailpe"));
+        auto *save = editor->findChild<QWidget *>(QStringLiteral("customerSave"));
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, save->mapTo(top, save->rect().center()));
+        settle();
+        QCOMPARE(editor->findChild<TextField *>(QStringLiteral("customerEmailField"))->error(),
+                 QStringLiteral("Enter a valid email"));
+        QTest::keyClick(top->windowHandle(), Qt::Key_Escape);
+        settle();
+        QCOMPARE(leaveQuestionShown(window.navigator()), QStringLiteral("Discard this customer?"));
+        answerLeaveQuestion(window.navigator(), false);
+        settle();
+        QCOMPARE(window.navigator()->topRoute(), editor);
+        QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("customerName"))->text(), QStringLiteral("Ana Ruiz"));
+        QCOMPARE(scripted.script.count(), 0);
     }
 
     // The left field carries the last label and the right one the first; a single label names both.

@@ -3,6 +3,7 @@
 // confirmation, the category picker and the assistant draft sheet.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/leave_question.h"
 #include "support/money_literal.h"
 #include "support/receipt_files.h"
 #include "support/server_fixture.h"
@@ -32,13 +33,15 @@
 #include "shell/outbox.h"
 #include "shell/reconnect_watch.h"
 #include "support/fault_proxy.h"
-#include "support/script_server.h"
 #include "support/screen_host.h"
+#include "support/script_server.h"
 #include "ui/app_frame.h"
 #include "ui/camera_capture_screen.h"
 #include "ui/camera_view.h"
+#include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/field_button.h"
+#include "ui/kit/icon_button.h"
 #include "ui/navigator.h"
 #include "ui/toast.h"
 
@@ -59,9 +62,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <atomic>
 #include <ctime>
@@ -236,7 +241,7 @@ private slots:
             Host host(args);
             host.window.frame()->resize(size);
             settle();
-            QVERIFY(host.screen->findChild<QLabel *>(QStringLiteral("photoPreview"))->isVisible());
+            QVERIFY(host.screen->findChild<QWidget *>(QStringLiteral("photoPreview"))->isVisible());
             auto *description = host.screen->findChild<QLineEdit *>(QStringLiteral("descriptionInput"));
             QVERIFY(!description->placeholderText().isEmpty());
             QVERIFY(description->height() >= description->sizeHint().height());
@@ -680,6 +685,85 @@ private slots:
         QVERIFY2(saved.description.value_or(QString()).endsWith(QStringLiteral("(USD 12.00)")) ||
                      saved.description.value_or(QString()) == QStringLiteral("USD 12.00"),
                  qPrintable(saved.description.value_or(QString())));
+    }
+
+    // Back asks before it drops what the assistant's draft or a receipt's
+    // reading put in the form, as it does for typing ("Cancel" keeps the
+    // form, "Discard" leaves); a form holding only its side leaves at once.
+    void backAsksForDraftsAndReadings_data() {
+        QTest::addColumn<QString>("filled");
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("draft") << QStringLiteral("draft");
+        QTest::newRow("reading") << QStringLiteral("reading");
+    }
+    void backAsksForDraftsAndReadings() {
+        QFETCH(QString, filled);
+        QTemporaryDir dir;
+        AddTransactionArgs args;
+        if (filled == u"draft") {
+            args.description = QStringLiteral("Gas del local");
+            args.amount = 50_money;
+            args.categoryName = QStringLiteral("Servicios");
+        } else if (filled == u"reading") {
+            if (!ApiService::instance().session().aiEnabled())
+                AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
+                    return ApiService::instance().refreshAiStatus(ctx, std::move(cb));
+                });
+            if (!ApiService::instance().session().aiEnabled())
+                QSKIP("the offline assistant's readers are not installed");
+            args.attachmentPath = writePdf(dir.filePath(QStringLiteral("gas.pdf")),
+                                           {QStringLiteral("GAS LIMA"), QStringLiteral("TOTAL S/ 50.00")});
+        }
+        Host host(args);
+        if (filled == u"reading")
+            QTRY_VERIFY_WITH_TIMEOUT(host.screen->isUnchecked() && !host.screen->isReading(), 60000);
+        Navigator *nav = host.window.navigator();
+        auto back = [&] {
+            QWidget *arrow = host.screen->appBar()->backButton();
+            QWidget *window = arrow->window();
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, arrow->mapTo(window, arrow->rect().center()));
+            settle();
+        };
+        back();
+        if (filled.isEmpty()) {
+            QVERIFY(host.closedWith && !host.closedWith->isValid());
+            return;
+        }
+        QCOMPARE(leaveQuestionShown(nav), host.screen->type() == TxnType::Income
+                                              ? QStringLiteral("¿Descartar este ingreso?")
+                                              : QStringLiteral("¿Descartar este gasto?"));
+        answerLeaveQuestion(nav, false);
+        settle();
+        QVERIFY(!host.closedWith);
+        QCOMPARE(nav->topRoute(), host.screen);
+        back();
+        answerLeaveQuestion(nav, true);
+        settle();
+        QVERIFY(host.closedWith && !host.closedWith->isValid());
+    }
+
+    // A save refused for want of an amount, pressed through the window: the
+    // field lets go of the keyboard but the page keeps it, so Escape at once
+    // asks before the typed description is dropped.
+    void escapeAfterARefusedSaveAsks() {
+        Host host(AddTransactionArgs{});
+        QWidget *top = host.screen->window();
+        auto *description = host.screen->findChild<QLineEdit *>(QStringLiteral("descriptionInput"));
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, description->mapTo(top, description->rect().center()));
+        QTest::keyClicks(description, QStringLiteral("Gas del local"));
+        auto *save = host.screen->findChild<QWidget *>(QStringLiteral("saveButton"));
+        host.screen->scrollArea()->ensureWidgetVisible(save);
+        settle();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, save->mapTo(top, save->rect().center()));
+        settle();
+        QVERIFY(host.screen->findChild<QWidget *>(QStringLiteral("amountError"))->isVisible());
+        QTest::keyClick(top->windowHandle(), Qt::Key_Escape);
+        settle();
+        QCOMPARE(leaveQuestionShown(host.window.navigator()), QStringLiteral("¿Descartar este gasto?"));
+        answerLeaveQuestion(host.window.navigator(), false);
+        settle();
+        QVERIFY(!host.closedWith);
+        QCOMPARE(description->text(), QStringLiteral("Gas del local"));
     }
 
     // The add chooser's Income row closes the chooser and opens the new-entry screen for an income.

@@ -96,6 +96,14 @@ struct Host {
             return qobject_cast<T *>(route);
         return route->findChild<T *>(name);
     }
+    // The texts of the question on top: its title, then its message.
+    QStringList dialogTexts() const {
+        QStringList texts;
+        if (auto *dialog = top<QWidget>(QStringLiteral("confirmDialog")))
+            for (TextLabel *label : dialog->findChildren<TextLabel *>())
+                texts << label->text();
+        return texts;
+    }
     void answerDialog(bool yes) {
         QTRY_VERIFY(top<QWidget>(QStringLiteral("confirmDialog")));
         QWidget *dialog = window.navigator()->topRoute();
@@ -363,6 +371,9 @@ private slots:
         Host host(id);
         QVERIFY(host.waitLoaded());
         QTest::mouseClick(host.detail()->findChild<QPushButton *>(QStringLiteral("deleteEntry")), Qt::LeftButton);
+        // Typed by hand: the question as it always was.
+        QTRY_COMPARE(host.dialogTexts().mid(0, 2), QStringList({QStringLiteral("¿Eliminar transacción?"),
+                                                                QStringLiteral("Esta acción no se puede deshacer.")}));
         host.answerDialog(false);
         QVERIFY(!host.detail()->isDeleting());
         QCOMPARE(read(id).status, 200);
@@ -425,6 +436,13 @@ private slots:
         Host host(id);
         QVERIFY(host.waitLoaded());
         QTest::mouseClick(host.detail()->findChild<QPushButton *>(QStringLiteral("deleteEntry")), Qt::LeftButton);
+        // The question promises nothing and names where the entry came from, as the page does.
+        const QString origin = textOf(host.detail(), QStringLiteral("rowOriginValue"));
+        QVERIFY(origin.contains(language == u"en" ? QStringLiteral("Counter sale")
+                                                  : QStringLiteral("Venta en el mostrador")));
+        QTRY_VERIFY(host.dialogTexts().size() >= 2);
+        QCOMPARE(host.dialogTexts().at(1),
+                 (language == u"en" ? QStringLiteral("Where it came from: ") : QStringLiteral("Origen: ")) + origin);
         host.answerDialog(true);
         QTRY_COMPARE(host.window.toastText(), message);
         QVERIFY(!host.result.has_value());

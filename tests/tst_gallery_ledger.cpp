@@ -4,6 +4,7 @@
 #include "support/gallery.h"
 #include "support/gallery_case.h"
 #include "support/money_literal.h"
+#include "support/receipt_files.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/test_shard.h"
@@ -238,6 +239,44 @@ private slots:
                              QStringLiteral("Descripción"), QStringLiteral("Categoría"), QStringLiteral("Fecha")}),
                 Gallery::kPhone);
         }
+        // A receipt photographed for a new expense: the picture across the
+        // whole width, 200 high, with its dark round edit button in the top
+        // right corner; the page scrolled down to it.
+        for (const char *language : {"es", "en"}) {
+            LocaleController::instance().setCode(QString::fromLatin1(language));
+            QTemporaryDir dir;
+            const QString photo = dir.filePath(QStringLiteral("boleta.png"));
+            QVERIFY(receiptImage({QStringLiteral("BODEGA SANTA ROSA"), QStringLiteral("ARROZ 5KG   22.50"),
+                                  QStringLiteral("ACEITE 1L   23.40"), QStringLiteral("TOTAL S/   45.90")})
+                        .save(photo));
+            Gallery::Window window(QSize(1200, 800));
+            auto *base = new QWidget;
+            window.show(base);
+            AddTransactionArgs args;
+            args.attachmentPath = photo;
+            args.description = QStringLiteral("Bodega Santa Rosa");
+            args.amount = 45.9_money;
+            args.unchecked = true;
+            auto *screen = new AddTransactionScreen(AppSession::api(), AppSession::session(), args);
+            window.navigator()->push(screen, base);
+            awaitState([screen] { return !screen->categories().isEmpty(); }, 100);
+            QWidget *picture = screen->findChild<QWidget *>(QStringLiteral("photoPreview"));
+            QWidget *edit = screen->findChild<QWidget *>(QStringLiteral("photoEditButton"));
+            QVERIFY(picture && picture->isVisible() && edit && edit->isVisible());
+            QCOMPARE(picture->height(), 200);
+            QCOMPARE(picture->width(), screen->findChild<QWidget *>(QStringLiteral("descriptionInput"))->width());
+            QVERIFY(picture->rect().contains(QRect(edit->mapTo(picture, QPoint()), edit->size())));
+            QVERIFY(edit->mapTo(picture, QPoint()).x() > picture->width() * 3 / 4);
+            QVERIFY(edit->mapTo(picture, QPoint()).y() < picture->height() / 4);
+            screen->scrollArea()->ensureWidgetVisible(picture);
+            const QString name = QStringLiteral("entries_new_expense_picture_") + QString::fromLatin1(language);
+            verifyPicture(window.save(name + QStringLiteral("_1200x800"),
+                                      {language == QByteArrayView("es") ? QStringLiteral("Agregar gasto")
+                                                                        : QStringLiteral("Add Expense")}),
+                          QSize(1200, 800));
+            verifyAtEachSize(window, name);
+        }
+        LocaleController::instance().setCode(QStringLiteral("es"));
         {
             Gallery::Window window;
             AddTransactionScreen *screen = screenFor(TxnType::Expense, window);

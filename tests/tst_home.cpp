@@ -372,19 +372,35 @@ private slots:
         QCOMPARE(o.home->listState(), HomeScreen::ListState::Empty);
     }
 
-    // F5 reloads quietly: the list stays on view while the answer is on its way.
+    // F5 reloads quietly: the list stays on view while the answer is on its
+    // way; the bell is read again with it.
     void f5ReloadsQuietly() {
         const qint64 book = newBook(QStringLiteral("Keys"));
         QVERIFY(book);
         post(book, QStringLiteral("income"), 1, QStringLiteral("One"), 1);
         Opened o = open();
         settle(o.home);
+        QTest::qWait(100);
+        QCOMPARE(o.home->alertTotal(), qint64(0));
+        using standin::ledger::AlertCount;
+        const auto quiet = qScopeGuard([] {
+            standin::ledger::setAlertSource(
+                QStringLiteral("orders_pending"),
+                [](standin::Db &, qint64, bool) -> std::optional<AlertCount> { return std::nullopt; });
+        });
+        standin::ledger::setAlertSource(QStringLiteral("orders_pending"),
+                                        [book](standin::Db &, qint64 id, bool) -> std::optional<AlertCount> {
+                                            if (id != book)
+                                                return std::nullopt;
+                                            return AlertCount{2, {}};
+                                        });
         QSignalSpy reloads(o.home, &HomeScreen::reloaded);
         o.window->frame()->activateWindow();
         o.home->setFocus();
         QTest::keyClick(o.home, Qt::Key_F5);
         QCOMPARE(o.home->listState(), HomeScreen::ListState::Rows);
         QTRY_COMPARE(reloads.size(), 1);
+        QTRY_COMPARE(o.home->alertTotal(), qint64(2));
     }
 
     // Ctrl+N opens the add chooser as the Add button does; it drops down from that button on a wide window.

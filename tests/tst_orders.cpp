@@ -16,6 +16,7 @@
 #include "core/stand_in_server.h"
 #include "l10n/locale_controller.h"
 #include "platform/url_opener.h"
+#include "screens/ledger/home_screen.h"
 #include "screens/market/delivery_row.h"
 #include "screens/market/order_card.h"
 #include "screens/market/order_viewers.h"
@@ -38,8 +39,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrlQuery>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -374,6 +377,52 @@ private slots:
         host.back();
         QTRY_VERIFY(host.closedWith.has_value());
         QCOMPARE(host.closedWith->toBool(), false);
+    }
+
+    // An order confirmed from the bell (bell, its orders row, Confirm): back
+    // on the home, the sale is on the list and the bell counts what still
+    // waits; F5 reads the bell again when another order comes in.
+    void bellOrderConfirmedShowsOnTheHome() {
+        HomeRoutes::set(HomeRoutes::Target::Orders, OrdersScreen::homeOpener(AppSession::api(), AppSession::session()));
+        const auto unset = qScopeGuard([] { HomeRoutes::set(HomeRoutes::Target::Orders, {}); });
+        const qint64 id = place(m_water, 1);
+        Gallery::Window window(Gallery::kDesktop);
+        auto *home = new HomeScreen(AppSession::api(), AppSession::session());
+        window.show(home);
+        QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading() && home->alertTotal() > 0, 10000);
+        const qint64 waiting = home->alertTotal();
+        const qsizetype rows = home->entries().size();
+        QWidget *top = home->window();
+        auto press = [top](QWidget *w) {
+            QVERIFY(w);
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
+            settle();
+        };
+        press(home->findChild<QWidget *>(QStringLiteral("bellButton")));
+        press(window.navigator()->topRoute()->findChild<QWidget *>(QStringLiteral("alert_orders_pending")));
+        OrdersScreen *orders = nullptr;
+        QTRY_VERIFY((orders = qobject_cast<OrdersScreen *>(window.navigator()->currentPage())));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !orders->isLoading() && orders->findChild<OrderCard *>(QStringLiteral("order_%1").arg(id)), 10000);
+        settle();
+        QSignalSpy answered(orders, &OrdersScreen::answered);
+        press(orders->findChild<OrderCard *>(QStringLiteral("order_%1").arg(id))
+                  ->findChild<QAbstractButton *>(QStringLiteral("orderConfirm")));
+        QTRY_COMPARE(window.navigator()->topRoute()->objectName(), QStringLiteral("confirmDialog"));
+        press(window.navigator()->topRoute()->findChild<QPushButton *>(QStringLiteral("confirmYes")));
+        QVERIFY(answered.count() == 1 || answered.wait(5000));
+        QCOMPARE(snackText(window.frame()), QStringLiteral("Sale recorded"));
+        QTest::keyClick(top->windowHandle(), Qt::Key_Escape);
+        QTRY_COMPARE(window.navigator()->currentPage(), home);
+        // The sale and its cost.
+        QTRY_COMPARE_WITH_TIMEOUT(home->entries().size(), rows + 2, 10000);
+        QCOMPARE(home->entries().first().origin.value_or(TransactionOrigin()).kind, QStringLiteral("sale"));
+        QTRY_COMPARE_WITH_TIMEOUT(home->alertTotal(), waiting - 1, 10000);
+
+        place(m_water, 1);
+        home->setFocus();
+        QTest::keyClick(top->windowHandle(), Qt::Key_F5);
+        QTRY_COMPARE_WITH_TIMEOUT(home->alertTotal(), waiting, 10000);
     }
 
     // The delivery switch refused by the server and without a connection, each

@@ -17,6 +17,7 @@
 #include "screens/quotes/expense_picker_sheet.h"
 #include "screens/quotes/service_picker_sheet.h"
 #include "support/haptics_recorder.h"
+#include "support/leave_question.h"
 #include "support/money_literal.h"
 #include "support/quote_fixture.h"
 #include "support/typed_money_cases.h"
@@ -30,7 +31,6 @@
 #include "ui/search_sort_bar.h"
 #include "ui/share_sheet.h"
 
-#include <httplib.h>
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -40,8 +40,10 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QUrlQuery>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
+#include <httplib.h>
 #include <thread>
 
 using namespace QuoteFixture;
@@ -575,6 +577,28 @@ private slots:
         s->goBack();
         settle();
         QCOMPARE(host.closedWith, std::optional<bool>(true));
+    }
+
+    // A save refused by its checks (Enter in a field, through the window): the
+    // field lets go of the keyboard, but the page keeps it, so Escape at once
+    // asks before the typing is dropped.
+    void escapeAfterARefusedSaveAsks() {
+        Host host(std::nullopt, QStringLiteral("service"), QSize(1200, 800));
+        BudgetBuilderScreen *s = host.screen;
+        type(s, "serviceLabel", "Globos");
+        type(s, "expenseLabel0", "Globos");
+        QWindow *handle = s->window()->windowHandle();
+        QSignalSpy done(s, &BudgetBuilderScreen::saveFinished);
+        QTest::keyClick(handle, Qt::Key_Return);
+        QVERIFY(done.size() == 1 || done.wait(5000));
+        QCOMPARE(done.first().first().toBool(), false);
+        QTest::keyClick(handle, Qt::Key_Escape);
+        settle();
+        QCOMPARE(leaveQuestionShown(host.window.navigator()), QStringLiteral("Discard this quote?"));
+        answerLeaveQuestion(host.window.navigator(), false);
+        settle();
+        QVERIFY(!host.closedWith);
+        QCOMPARE(text(s, "expenseLabel0"), QStringLiteral("Globos"));
     }
 
     // A stored quote fills the form: a cost of 0 as an empty field, 12.5 with two

@@ -5,6 +5,7 @@
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
 #include "support/haptics_recorder.h"
+#include "support/leave_question.h"
 #include "support/money_literal.h"
 #include "support/screen_host.h"
 #include "support/script_server.h"
@@ -47,6 +48,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <atomic>
 
@@ -1018,6 +1020,53 @@ private slots:
         QTRY_VERIFY(answered);
         QVERIFY(answer && !answer->id);
         QCOMPARE(answer->documentType, std::optional<QString>(QStringLiteral("01")));
+    }
+
+    // A saved customer picked by a click through the window: the name field
+    // lets go of the keyboard, but the sheet keeps it, so Escape at once asks
+    // the sheet's question ("Cancel" keeps the sheet, "Discard" closes it).
+    void escapeAfterAPickAsks() {
+        m_server->call("POST", QStringLiteral("/api/customers"), {{"name", "Quintana Paz Eulalia"}, {"phone", "987"}},
+                       m_owner.token, m_owner.bookId);
+        Gallery::Window window(QSize(1200, 800));
+        window.show(new QWidget);
+        bool answered = false;
+        SaleCustomerSheet::show(AppSession::api(), AppSession::session(), window.navigator()->currentPage(),
+                                QStringLiteral("Confirm"), window.navigator(),
+                                [&](std::optional<SaleCustomer>) { answered = true; });
+        auto *sheet = qobject_cast<SaleCustomerSheet *>(window.navigator()->topRoute());
+        QVERIFY(sheet);
+        sheet->setDebounceMs(kQuickDebounce);
+        settle();
+        QWindow *handle = sheet->window()->windowHandle();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Quintana"));
+        const auto match = [sheet]() -> QWidget * {
+            for (QWidget *w : sheet->findChildren<QWidget *>())
+                if (w->objectName().startsWith(QStringLiteral("saleMatch_")) && w->isVisible())
+                    return w;
+            return nullptr;
+        };
+        QWidget *line = nullptr;
+        QTRY_VERIFY((line = match()));
+        settle();
+        QWidget *top = sheet->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, line->mapTo(top, line->rect().center()));
+        QVERIFY(sheet->pickedId().has_value());
+        QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerPhone"))->text(), QStringLiteral("987"));
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus && !qobject_cast<QLineEdit *>(focus));
+        QCOMPARE(window.navigator()->routeIndexOf(sheet), window.navigator()->depth() - 1);
+        QTest::keyClick(handle, Qt::Key_Escape);
+        settle();
+        QCOMPARE(leaveQuestionShown(window.navigator()), QStringLiteral("Discard the customer's details?"));
+        answerLeaveQuestion(window.navigator(), false);
+        settle();
+        QCOMPARE(window.navigator()->topRoute(), sheet);
+        QTest::keyClick(handle, Qt::Key_Escape);
+        settle();
+        answerLeaveQuestion(window.navigator(), true);
+        QTRY_VERIFY(answered);
+        QCOMPARE(window.navigator()->depth(), 1);
     }
 
     // With no saved customers the note shows under the name; typing a name

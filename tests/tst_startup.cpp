@@ -1,7 +1,8 @@
 // Start-up: the order of its steps and the first screen, the app run as
-// its own process, the version check and update dialog, and the offline
-// banner over sheets and dialogs.
+// its own process, the version check and update dialog, the offline banner
+// over sheets and dialogs, and closing the window over unsaved typing.
 #include "support/gallery.h"
+#include "support/leave_question.h"
 #include "support/private_paths.h"
 #include "support/read_record.h"
 #include "support/script_server.h"
@@ -15,6 +16,7 @@
 #include "platform/url_opener.h"
 #include "shell/app_lifecycle.h"
 #include "shell/app_lock.h"
+#include "shell/customer_editor.h"
 #include "shell/lock_gate.h"
 #include "shell/lock_screen.h"
 #include "shell/offline_banner.h"
@@ -25,18 +27,23 @@
 #include "shell/tarvik_app.h"
 #include "shell/update_available_dialog.h"
 #include "shell/version_check.h"
+#include "ui/kit/page.h"
+#include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
-#include "ui/toast.h"
 #include "ui/theme.h"
+#include "ui/toast.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -719,6 +726,62 @@ private slots:
         QTRY_VERIFY(banner->isHidden());
         QTRY_COMPARE(nav->mapTo(&app, QPoint(0, 0)).y(), 0);
         QCOMPARE(nav->depth(), 3);
+    }
+
+    // ---- Closing the window ----------------------------------------------------
+
+    // The window's close button (a close event sent to the app's window) asks
+    // before typing is lost: once, with the question of the topmost page or
+    // sheet holding unsaved input; only "Discard" closes, anything else keeps
+    // the window and the typing. With nothing unsaved it closes at once.
+    void closingAsksBeforeTypingIsLost() {
+        Client c;
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        const auto spanish = qScopeGuard([] { LocaleController::instance().setCode(QStringLiteral("es")); });
+        RootScreens::set([] { return label(QStringLiteral("home")); }, {});
+        TarvikApp app(*c.api, c.api->session());
+        app.resize(Gallery::kDesktop);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        Navigator *nav = app.navigator();
+        auto close = [&app] {
+            QCloseEvent event;
+            QApplication::sendEvent(&app, &event);
+            QTest::qWait(30);
+            return event.isAccepted();
+        };
+        QVERIFY(close());
+
+        // A page typed into, under a sheet that holds nothing: the page's question.
+        auto *page = new Page(QStringLiteral("Record"));
+        auto *field = new TextField(QStringLiteral("Name"));
+        page->body()->addWidget(field);
+        nav->push(page);
+        Navigator::guardLeave(page, [] { return LeaveQuestion::forNew(QStringLiteral("Discard the record?")); });
+        QTest::qWait(30);
+        QTest::keyClicks(field->edit(), QStringLiteral("Ana"));
+        nav->showSheet(label(QStringLiteral("plainSheet")));
+        QTest::qWait(30);
+        QVERIFY(!close());
+        QCOMPARE(leaveQuestionShown(nav), QStringLiteral("Discard the record?"));
+        answerLeaveQuestion(nav, false);
+        QTest::qWait(30);
+        QVERIFY(app.isVisible());
+        QCOMPARE(nav->depth(), 3);
+        QCOMPARE(field->text(), QStringLiteral("Ana"));
+
+        // A form typed into on top asks its own question, and only once.
+        CustomerEditor::edit(*c.api, c.api->session(), page, std::nullopt, page, {});
+        QTest::qWait(30);
+        auto *name = nav->topRoute()->findChild<QLineEdit *>(QStringLiteral("customerName"));
+        QVERIFY(name);
+        QTest::keyClicks(name, QStringLiteral("Marta"));
+        QVERIFY(!close());
+        QCOMPARE(leaveQuestionShown(nav), QStringLiteral("Discard this customer?"));
+        QVERIFY(!close());
+        QCOMPARE(nav->depth(), 5);
+        answerLeaveQuestion(nav, true);
+        QTRY_VERIFY(!app.isVisible());
     }
 
     // The banner over a sheet and a dialog, and in a narrow window, for checking by eye.

@@ -106,25 +106,28 @@ private slots:
     void alertRow_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("changed"); // what that screen closes with
         QTest::newRow("orders waiting") << "orders_pending"
-                                        << "OrdersScreen";
+                                        << "OrdersScreen" << true;
         QTest::newRow("messages on orders") << "order_messages"
-                                            << "OrdersScreen";
+                                            << "OrdersScreen" << false;
         QTest::newRow("messages on quotes") << "quote_messages"
-                                            << "BudgetsScreen";
+                                            << "BudgetsScreen" << true;
         QTest::newRow("overdue instalments") << "instalments_overdue"
-                                             << "BudgetsScreen";
+                                             << "BudgetsScreen" << false;
         QTest::newRow("out of stock") << "stock_out"
-                                      << "ProductsScreen";
-        QTest::newRow("a kind of no row") << kUnknownKind << "";
+                                      << "ProductsScreen" << true;
+        QTest::newRow("a kind of no row") << kUnknownKind << "" << false;
     }
     // The demo shop has an alert of every kind. A row closes the sheet and
-    // shows its screen without waiting for it: the alerts load again at once,
-    // and nothing runs when that screen closes. A kind the sheet does not
-    // name only closes it.
+    // shows its screen: the alerts load again at once; when that screen
+    // closes with true (something was done there) the list and the alerts
+    // load again, and otherwise nothing runs. A kind the sheet does not name
+    // only closes it.
     void alertRow() {
         QFETCH(QString, kind);
         QFETCH(QString, screen);
+        QFETCH(bool, changed);
         Walk::Window w;
         BookRoutes::open(BookRoutes::Target::Home, w.nav());
         QPointer<HomeScreen> home = qobject_cast<HomeScreen *>(w.nav()->currentPage());
@@ -151,7 +154,12 @@ private slots:
         home->findChild<ElidedText *>(QStringLiteral("greetingName"))->setText(kStale);
         const int summary = gets(QStringLiteral("/api/transactions/summary"));
         const int alerts = gets(QStringLiteral("/api/alerts"));
-        QVERIFY(w.nav()->finish(route, true));
+        QVERIFY(w.nav()->finish(route, changed));
+        if (changed) {
+            QTRY_VERIFY(gets(QStringLiteral("/api/transactions/summary")) > summary);
+            QTRY_VERIFY(gets(QStringLiteral("/api/alerts")) > alerts);
+            return;
+        }
         QTest::qWait(300);
         m_stage.settle();
         QCOMPARE(gets(QStringLiteral("/api/transactions/summary")), summary);

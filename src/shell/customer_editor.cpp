@@ -548,8 +548,7 @@ bool CustomerEditor::validate() {
 void CustomerEditor::save() {
     if (m_saving)
         return;
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
+    Navigator::takeFocusFromField(this);
     if (!validate()) {
         Haptics::light();
         return;
@@ -576,8 +575,7 @@ void CustomerEditor::save() {
 }
 
 void CustomerEditor::pickBirthDate() {
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
+    Navigator::takeFocusFromField(this);
     const QDate today = Clock::todayDate();
     const QDate start = m_birthDate.value_or(QDate(today.year() - 25, 1, 1));
     QPointer<CustomerEditor> self(this);
@@ -590,8 +588,7 @@ void CustomerEditor::pickBirthDate() {
 }
 
 void CustomerEditor::pickExpiry() {
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
+    Navigator::takeFocusFromField(this);
     const QDate today = Clock::todayDate();
     const QDate start = m_exemptExpires.value_or(today.addYears(1));
     QPointer<CustomerEditor> self(this);

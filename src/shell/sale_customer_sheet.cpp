@@ -476,8 +476,9 @@ void SaleCustomerSheet::takeDocumentLabels(const Customer &customer) {
 }
 
 void SaleCustomerSheet::pick(const Customer &customer) {
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
+    // The name field lets go of the keyboard; the sheet keeps it, so Escape
+    // still reaches the sheet and its question.
+    Navigator::takeFocusFromField(this);
     // Filling notifies the fields as typing would; the link is made after it.
     m_filling = true;
     m_name->setText(customer.name);

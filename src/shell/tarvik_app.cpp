@@ -11,6 +11,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -55,6 +56,18 @@ void TarvikApp::showEvent(QShowEvent *event) {
     // the first frame writes all of it.
     if (!m_painted)
         WindowSurface::prefault(this);
+}
+
+void TarvikApp::closeEvent(QCloseEvent *event) {
+    // The answer is heard only while this window lives (it is the question's context).
+    if (!m_discarded && navigator()->askBeforeClosing(this, [this] {
+            m_discarded = true;
+            close();
+        })) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TarvikApp::paintEvent(QPaintEvent *) {

@@ -38,10 +38,14 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // The window's close button (and quitting) asks first when a page or sheet
+    // holds unsaved input; the window goes only on "Discard".
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     AppFrame *m_frame;
     OfflineBanner *m_banner;
     bool m_painted = false;
+    bool m_discarded = false;
 };

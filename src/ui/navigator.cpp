@@ -283,7 +283,7 @@ void Navigator::focusTop() {
         top.focus->setFocus(Qt::OtherFocusReason);
         return;
     }
-    QWidget *holder = top.layer ? static_cast<QWidget *>(top.layer) : top.widget.data();
+    QWidget *holder = focusHolder(top);
     if (QWidget *field = FocusOrder::firstField(top.widget, top.layer != nullptr))
         field->setFocus(Qt::OtherFocusReason);
     else
@@ -311,16 +311,57 @@ void Navigator::leave(const QWidget *widget, const QVariant &result) {
         finish(route, result);
         return;
     }
-    const LeaveQuestion question = guard->question();
+    askToDiscard(route, *guard, route, [this, route, result] {
+        if (route)
+            finish(route, result);
+    });
+}
+
+bool Navigator::askBeforeClosing(QObject *context, std::function<void()> close) {
+    // One question at a time: the one on view waits for its answer.
+    if (routeIndexOf(m_leaveQuestion) >= 0)
+        return true;
+    for (auto it = m_routes.rbegin(); it != m_routes.rend(); ++it) {
+        if (const LeaveGuard *guard = LeaveGuard::unsavedWithin(it->widget)) {
+            askToDiscard(topRoute(), *guard, context, std::move(close));
+            return true;
+        }
+    }
+    return false;
+}
+
+void Navigator::askToDiscard(QWidget *from, const LeaveGuard &guard, QObject *context, std::function<void()> discard) {
+    const LeaveQuestion question = guard.question();
     ConfirmOptions options;
     options.title = question.title;
     options.message = question.message;
     options.confirmText = tr2(QStringLiteral("Descartar"), QStringLiteral("Discard"));
     options.destructive = true;
-    ConfirmDialog::ask(route, options, route, [this, route, result](bool yes) {
-        if (yes && route)
-            finish(route, result);
+    ConfirmDialog::ask(from, options, context, [discard = std::move(discard)](bool yes) {
+        if (yes)
+            discard();
     });
+    m_leaveQuestion = topRoute();
+}
+
+QWidget *Navigator::focusHolder(const Route &route) {
+    return route.layer ? static_cast<QWidget *>(route.layer) : route.widget.data();
+}
+
+void Navigator::takeFocusFromField(const QWidget *widget) {
+    QWidget *focus = widget ? widget->window()->focusWidget() : nullptr;
+    if (!focus)
+        return;
+    Navigator *navigator = of(widget);
+    const int index = navigator ? navigator->routeIndexOf(widget) : -1;
+    if (index < 0) {
+        if (widget->isAncestorOf(focus))
+            focus->clearFocus();
+        return;
+    }
+    QWidget *holder = focusHolder(navigator->m_routes[index]);
+    if (holder && holder->isAncestorOf(focus))
+        holder->setFocus(Qt::OtherFocusReason);
 }
 
 bool Navigator::back() {

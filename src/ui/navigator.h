@@ -112,6 +112,16 @@ public:
     // unsaved input it asks first, and closes the route with result only on
     // "Discard". Saving closes with finish(), which never asks.
     void leave(const QWidget *widget, const QVariant &result = {});
+    // Closing the whole window: when any route holds unsaved input, asks once,
+    // with the question of the topmost such route, and runs close only on
+    // "Discard"; true while that question stands (the window stays). False
+    // when nothing would be lost, and the window may close at once.
+    bool askBeforeClosing(QObject *context, std::function<void()> close);
+
+    // Takes the keyboard focus off the field of widget's route that holds it
+    // (on a phone, to close the keyboard) but keeps it in that route, so that
+    // Escape and Enter still reach the route and its guard.
+    static void takeFocusFromField(const QWidget *widget);
 
     // From this width a window is a desktop's: popovers and cards, two panes.
     static constexpr int kWideWindow = 600;
@@ -143,8 +153,14 @@ private:
     void raiseFloating();
     void rememberFocus();
     void focusTop();
+    // The widget that holds the route's focus when no field of it has it.
+    static QWidget *focusHolder(const Route &route);
+    // Asks guard's question over from; discard runs only on "Discard".
+    void askToDiscard(QWidget *from, const LeaveGuard &guard, QObject *context, std::function<void()> discard);
 
     QStackedWidget *m_stack;
     std::vector<Route> m_routes;
     QList<QPointer<QWidget>> m_floating;
+    // The question a leave or a close is asking now: a second one waits for its answer.
+    QPointer<QWidget> m_leaveQuestion;
 };

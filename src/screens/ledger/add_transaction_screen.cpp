@@ -18,8 +18,10 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/day_field.h"
+#include "ui/kit/icon_button.h"
 #include "ui/kit/labelled_row.h"
 #include "ui/kit/notice_box.h"
+#include "ui/kit/photo_fill.h"
 #include "ui/kit/pill.h"
 #include "ui/kit/section_header.h"
 #include "ui/kit/switch.h"
@@ -34,7 +36,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -48,6 +49,7 @@ namespace {
 
 constexpr int kAmountPixels = 34;
 constexpr int kDraftPhotoHeight = 200;
+constexpr int kPhotoEditDiameter = 32;
 
 QString nameAfterSlash(const QString &path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
@@ -80,10 +82,13 @@ AddTransactionScreen::AddTransactionScreen(ApiService &api, Session &session, co
     applyArgs(args);
     watchAmount();
     render();
-    Navigator::guardLeave(this, [this] {
+    LeaveGuard *guard = Navigator::guardLeave(this, [this] {
         return LeaveQuestion::forNew(m_type == TxnType::Income ? tr2("¿Descartar este ingreso?", "Discard this income?")
                                                                : tr2("¿Descartar este gasto?", "Discard this expense?"));
     });
+    // What the assistant's draft or a receipt's reading put in the form is as
+    // unsaved as what was typed, and as much work to get back.
+    guard->setRule([this, guard] { return guard->typed() || m_filledIn; });
     m_amount->setFocus();
     QPointer<AddTransactionScreen> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -246,12 +251,23 @@ void AddTransactionScreen::setupAttachment() {
     connect(m_attachTile, &QAbstractButton::clicked, this, &AddTransactionScreen::showPhotoOptions);
     body()->addWidget(m_attachTile);
 
-    m_photoPreview = new QLabel(this);
+    // The picture across the whole width, with its edit button in the top right corner.
+    m_photoPreview = new PhotoFill(Metrics::kControlRadius, this);
     m_photoPreview->setObjectName(QStringLiteral("photoPreview"));
     m_photoPreview->setFixedHeight(kDraftPhotoHeight);
-    m_photoPreview->setAlignment(Qt::AlignCenter);
     m_photoPreview->setCursor(Qt::PointingHandCursor);
     m_photoPreview->installEventFilter(this);
+    auto *corner = new QHBoxLayout(m_photoPreview);
+    corner->setContentsMargins(Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);
+    corner->addStretch(1);
+    auto *edit = new IconButton(QStringLiteral("edit"), tr2("Cambiar el adjunto", "Change the attachment"),
+                                m_photoPreview);
+    edit->setObjectName(QStringLiteral("photoEditButton"));
+    edit->setDiameter(kPhotoEditDiameter);
+    edit->setFill(ColorRole::Scrim);
+    edit->setRole(ColorRole::OnPrimary);
+    connect(edit, &QAbstractButton::clicked, this, &AddTransactionScreen::showPhotoOptions);
+    corner->addWidget(edit, 0, Qt::AlignTop);
     body()->addWidget(m_photoPreview);
 
     m_fileChip = new LabelledRow({}, this);
@@ -287,10 +303,16 @@ void AddTransactionScreen::applyArgs(const AddTransactionArgs &args) {
                                                                                   : nameAfterSlash(*args.attachmentPath);
         m_attachmentIsImage = looksLikeImage(*m_attachmentName);
     }
-    if (args.description && !args.description->trimmed().isEmpty())
+    if (args.description && !args.description->trimmed().isEmpty()) {
         m_description->setText(args.description->trimmed());
-    if (args.amount && *args.amount > 0)
+        m_filledIn = true;
+    }
+    if (args.amount && *args.amount > 0) {
         m_amount->setText(args.amount->fixedText());
+        m_filledIn = true;
+    }
+    if ((args.categoryName && !args.categoryName->trimmed().isEmpty()) || args.occurredAt)
+        m_filledIn = true;
     m_unchecked = args.unchecked;
     if (args.unchecked)
         m_lastReadPath = args.attachmentPath;
@@ -395,20 +417,19 @@ void AddTransactionScreen::renderSpread() {
 
 void AddTransactionScreen::renderAttachment() {
     const bool attached = m_attachmentPath.has_value();
-    m_attachTile->setVisible(!attached);
-    m_photoPreview->setVisible(attached && m_attachmentIsImage);
-    m_fileChip->setVisible(attached && !m_attachmentIsImage);
-    if (attached && m_attachmentIsImage) {
+    // The picture is read once per file, not at every keystroke that draws the form again.
+    if (attached && m_attachmentIsImage && m_previewPath != *m_attachmentPath) {
+        m_previewPath = *m_attachmentPath;
         QImageReader reader(*m_attachmentPath);
         reader.setAutoTransform(true);
-        const QImage image = reader.read();
-        if (!image.isNull())
-            m_photoPreview->setPixmap(
-                QPixmap::fromImage(image.scaledToHeight(kDraftPhotoHeight, Qt::SmoothTransformation)));
-        else
-            m_photoPreview->setText(m_attachmentName.value_or(QString()));
+        m_photoPreview->setImage(reader.read());
     }
-    if (attached && !m_attachmentIsImage) {
+    // A picture that cannot be read shows as a file, by its name.
+    const bool picture = attached && m_attachmentIsImage && !m_photoPreview->image().isNull();
+    m_attachTile->setVisible(!attached);
+    m_photoPreview->setVisible(picture);
+    m_fileChip->setVisible(attached && !picture);
+    if (attached && !picture) {
         const QString name = m_attachmentName.value_or(QString());
         m_fileChip->setTitle(name.isEmpty() ? QStringLiteral("file") : name);
     }
@@ -595,8 +616,11 @@ void AddTransactionScreen::applyDraft(const MovementDraft &d, const QString &pat
         const QTime t = m_date.time();
         m_date = localDateTime(*d.paidOn, QTime(t.hour(), t.minute()));
     }
-    if (const std::optional<qint64> id = categoryNamed(m_categories, d.category))
-        m_categoryId = id;
+    const std::optional<qint64> category = categoryNamed(m_categories, d.category);
+    if (category)
+        m_categoryId = category;
+    if (d.amount > 0 || !d.description.isEmpty() || d.paidOn || category)
+        m_filledIn = true;
     m_unchecked = true;
     m_reading = false;
     m_filling = false;
@@ -658,8 +682,7 @@ void AddTransactionScreen::noteTheOriginal() {
 void AddTransactionScreen::save() {
     if (m_saving)
         return;
-    if (QWidget *focus = focusWidget())
-        focus->clearFocus();
+    Navigator::takeFocusFromField(this);
     const std::optional<qint64> cents = typedCents(m_amount->text());
     if (!cents || *cents <= 0) {
         // Text that is no amount is said so; an empty or zero one asks for the amount.

@@ -18,10 +18,10 @@ class Button;
 class EntryRecorder;
 class LabelledRow;
 class NoticeBox;
+class PhotoFill;
 class Pill;
 class DayField;
 class QFrame;
-class QLabel;
 class QLineEdit;
 class Session;
 class SidePills;
@@ -143,6 +143,8 @@ private:
     std::optional<double> m_rate;
     bool m_converted = false;
     bool m_filling = false;
+    // The form holds values that the assistant's draft or a reading put in.
+    bool m_filledIn = false;
 
     NoticeBox *m_checkBanner = nullptr;
     NoticeBox *m_foreignCard = nullptr;
@@ -162,7 +164,8 @@ private:
     QLineEdit *m_days = nullptr;
     TextLabel *m_perDay = nullptr;
     LabelledRow *m_attachTile = nullptr;
-    QLabel *m_photoPreview = nullptr;
+    PhotoFill *m_photoPreview = nullptr;
+    QString m_previewPath; // the file the picture on view was read from
     LabelledRow *m_fileChip = nullptr;
     Button *m_readButton = nullptr;
     Button *m_saveButton = nullptr;

@@ -426,8 +426,15 @@ void HomeScreen::openAlerts() {
             target = Target::Quotes;
         else if (kind == u"stock_out")
             target = Target::Products;
+        // Awaited like a quick action's page: what was done there (an order
+        // confirmed into a sale) shows on the list and the bell on return.
         if (target)
-            HomeRoutes::open(*target, self, {}, nullptr);
+            HomeRoutes::open(*target, self, {}, self, [self](const QVariant &result) {
+                if (!self || !result.toBool())
+                    return;
+                self->refresh();
+                self->loadAlerts();
+            });
         self->loadAlerts();
     });
 }

@@ -101,7 +101,12 @@ HomeScreen::HomeScreen(ApiService &api, Session &session, QWidget *parent)
             m_outbox.flush();
     });
 
-    addRefreshKeys(this, [this] { refresh(true); });
+    // The bell is read again with the list: an order that came in, or one
+    // answered elsewhere, shows there too.
+    addRefreshKeys(this, [this] {
+        refresh(true);
+        loadAlerts();
+    });
     // A new entry, as the Add button.
     auto *newEntry = new QShortcut(QKeySequence::New, this);
     newEntry->setContext(Qt::WidgetWithChildrenShortcut);

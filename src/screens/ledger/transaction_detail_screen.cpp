@@ -21,6 +21,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/labelled_row.h"
+#include "ui/kit/photo_fill.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_label.h"
@@ -37,8 +38,6 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QShortcut>
 #include <QUrl>
@@ -70,33 +69,8 @@ protected:
     }
 };
 
-// The receipt picture filling its box, cropped and centred, with rounded corners.
-class PhotoFill : public QWidget {
-public:
-    PhotoFill(QImage image, qreal radius, QWidget *parent)
-        : QWidget(parent), m_image(std::move(image)), m_radius(radius) {
-        setObjectName(QStringLiteral("receiptImage"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-        p.setClipPath(clip);
-        const QSizeF scaled = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-        p.drawImage(
-            QRectF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height()),
-            m_image);
-    }
-
-private:
-    QImage m_image;
-    qreal m_radius;
-};
+// The caption of the origin's row, which the delete question repeats.
+QString originCaption() { return tr2("Origen", "Where it came from"); }
 
 // The local copy's name: the entry's id first, so two entries' "receipt.jpg" never meet.
 QString localName(const Transaction &t) {
@@ -269,8 +243,7 @@ QWidget *TransactionDetailScreen::infoCard() {
         row(QStringLiteral("rowRegisteredBy"), QStringLiteral("person"), tr2("Registrado por", "Registered by"),
             *t.registeredBy);
     if (t.origin)
-        row(QStringLiteral("rowOrigin"), originIcon(*t.origin), tr2("Origen", "Where it came from"),
-            originText(*t.origin));
+        row(QStringLiteral("rowOrigin"), originIcon(*t.origin), originCaption(), originText(*t.origin));
     return card;
 }
 
@@ -307,7 +280,11 @@ QWidget *TransactionDetailScreen::receipt() {
         box->setFixedHeight(kDetailPhotoHeight);
         box->setCursor(Qt::PointingHandCursor);
         box->onClick = [this] { openPhoto(); };
-        auto *view = new PhotoFill(m_photo, Metrics::kRadius16, box);
+        auto *view = new PhotoFill(Metrics::kRadius16, box);
+        view->setObjectName(QStringLiteral("receiptImage"));
+        view->setImage(m_photo);
+        // The frame around it opens the zoom.
+        view->setAttribute(Qt::WA_TransparentForMouseEvents);
         stack->addWidget(view);
     } else if (m_photoFailed) {
         box->setFixedHeight(kPhotoFailedHeight);
@@ -443,7 +420,12 @@ void TransactionDetailScreen::askDelete() {
         return;
     ConfirmOptions options;
     options.title = tr2("¿Eliminar transacción?", "Delete transaction?");
-    options.message = tr2("Esta acción no se puede deshacer.", "This action cannot be undone.");
+    // An entry something else made may be refused (a confirmed order's sale is
+    // undone where it was made): no promise, and the place it came from.
+    const std::optional<TransactionOrigin> &origin = m_entry->origin;
+    options.message = !origin || madeByHand(*origin)
+                          ? tr2("Esta acción no se puede deshacer.", "This action cannot be undone.")
+                          : originCaption() + QStringLiteral(": ") + originText(*origin);
     options.cancelText = tr2("Cancelar", "Cancel");
     options.confirmText = tr2("Eliminar", "Delete");
     options.destructive = true;
@@ -504,18 +486,22 @@ void TransactionDetailScreen::close(bool result) {
         nav->finish(this, result);
 }
 
+bool TransactionDetailScreen::madeByHand(const TransactionOrigin &origin) {
+    return origin.kind != u"sale" && origin.kind != u"invoice" && origin.kind != u"quote" && origin.kind != u"debt";
+}
+
 QString TransactionDetailScreen::originText(const TransactionOrigin &origin) {
     QString text;
-    if (origin.kind == u"sale")
+    if (madeByHand(origin))
+        text = tr2("Registrado a mano", "Entered by hand");
+    else if (origin.kind == u"sale")
         text = tr2("Venta en el mostrador", "Counter sale");
     else if (origin.kind == u"invoice")
         text = tr2("Factura", "Invoice");
     else if (origin.kind == u"quote")
         text = tr2("Cotización", "Quote");
-    else if (origin.kind == u"debt")
-        text = tr2("Deuda", "Debt");
     else
-        text = tr2("Registrado a mano", "Entered by hand");
+        text = tr2("Deuda", "Debt");
     if (origin.label && !origin.label->trimmed().isEmpty())
         text += QStringLiteral(" · ") + *origin.label;
     return text;

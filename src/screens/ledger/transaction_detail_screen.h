@@ -54,6 +54,9 @@ public:
 
     // "Entered by hand" unless the kind is one the ledger knows; " · " and the label when it has one.
     static QString originText(const TransactionOrigin &origin);
+    // The entry was typed in by hand (an origin this page does not name counts
+    // so): no sale, invoice, quote or debt made it.
+    static bool madeByHand(const TransactionOrigin &origin);
     static QString originIcon(const TransactionOrigin &origin);
     // "Monday, Dec 14, 2026 · 3:05 PM" in the interface language.
     static QString dateText(const QDateTime &instant);

@@ -270,8 +270,7 @@ void BudgetBuilderScreen::fill(const Budget &b) {
 // ---- Checking and saving ------------------------------------------------------------------
 
 bool BudgetBuilderScreen::validate() {
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
+    Navigator::takeFocusFromField(this);
     m_error.reset();
     const bool named = m_nameSection->validate();
     const bool customer = m_customer->validate();

@@ -29,6 +29,11 @@ void IconButton::setCircle(bool circle) {
     update();
 }
 
+void IconButton::setFill(ColorRole fill) {
+    m_fill = fill;
+    update();
+}
+
 void IconButton::setDiameter(int diameter) {
     m_diameter = diameter;
     setFixedSize(diameter, diameter);
@@ -49,7 +54,11 @@ void IconButton::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (m_circle) {
+    if (m_fill) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(themeColor(*m_fill));
+        p.drawEllipse(r);
+    } else if (m_circle) {
         p.setPen(QPen(themeColor(ColorRole::Divider), 1));
         p.setBrush(isDown() ? themeColor(ColorRole::Tint) : themeColor(ColorRole::Surface));
         p.drawEllipse(r);
