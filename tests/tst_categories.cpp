@@ -3,6 +3,7 @@
 // sees, and the assistant's proposals created one by one.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/screen_host.h"
@@ -41,8 +42,8 @@
 namespace {
 
 Category cat(qint64 id, const QString &name, double income, double expense) {
-    return Category{id, name, Cents(amountCents(income)), Cents(amountCents(expense)),
-                    Cents(amountCents(income - expense))};
+    return Category{id, name, centsOf(income), centsOf(expense),
+                    centsOf(income - expense)};
 }
 
 // The open screen over a blank page, in a window of the given size.
@@ -94,9 +95,9 @@ class CategoriesTest : public QObject {
         for (const QJsonValue &v : a.json.value(QStringLiteral("items")).toArray()) {
             const QJsonObject o = v.toObject();
             out.append(Category{o.value(QStringLiteral("id")).toInteger(), o.value(QStringLiteral("name")).toString(),
-                                Cents(amountCents(o.value(QStringLiteral("income")).toDouble())),
-                                Cents(amountCents(o.value(QStringLiteral("expense")).toDouble())),
-                                Cents(amountCents(o.value(QStringLiteral("balance")).toDouble()))});
+                                centsOf(o.value(QStringLiteral("income")).toDouble()),
+                                centsOf(o.value(QStringLiteral("expense")).toDouble()),
+                                centsOf(o.value(QStringLiteral("balance")).toDouble())});
         }
         return out;
     }

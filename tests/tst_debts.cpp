@@ -74,7 +74,7 @@ Debt debtOf(qint64 id, bool settled, double outstanding, const QString &name = Q
     d.id = id;
     d.partyName = name;
     d.settled = settled;
-    d.outstanding = Cents(amountCents(outstanding));
+    d.outstanding = centsOf(outstanding);
     d.totalDue = d.outstanding;
     d.issuedAt = issued.startOfDay();
     if (due)
@@ -262,7 +262,7 @@ void DebtsTest::previewIsOnWholeCents() {
     QFETCH(int, count);
     QFETCH(double, each);
     QFETCH(double, total);
-    const DebtPlanPreview p = debtPlanPreview(Cents(amountCents(amount)), rate, count);
+    const DebtPlanPreview p = debtPlanPreview(centsOf(amount), rate, count);
     QCOMPARE(p.each, each);
     QCOMPARE(p.total, total);
     if (amount <= 0)

@@ -4,6 +4,7 @@
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/read_record.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
@@ -43,7 +44,7 @@ MarketplaceItem item(qint64 id, qint64 stock, double price = 3.5) {
     MarketplaceItem i;
     i.id = id;
     i.name = QStringLiteral("Agua");
-    i.price = Cents(amountCents(price));
+    i.price = centsOf(price);
     i.stock = stock;
     return i;
 }

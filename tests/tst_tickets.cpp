@@ -108,7 +108,7 @@ TicketEventProduct product(qint64 id, const QString &kind, double price, qint64 
     p.id = id;
     p.name = QStringLiteral("P%1").arg(id);
     p.kind = kind;
-    p.price = Cents(amountCents(price));
+    p.price = centsOf(price);
     p.quantity = quantity;
     p.remaining = remaining;
     p.parentId = parent;
