@@ -559,7 +559,9 @@ private slots:
             QTest::keyClicks(field->edit(), QStringLiteral("Larco 345"));
             QTRY_VERIFY(!field->suggestions().isEmpty());
             QAbstractButton *first = nullptr;
-            QTRY_VERIFY((first = field->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))));
+            QTRY_VERIFY((first = field->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))) && first->isVisible());
+            scrollIntoView(first);
+            settle();
             clickThroughWindow(first);
             QTRY_VERIFY(screen->latitude().has_value());
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("locationText"))->text(),

@@ -552,7 +552,8 @@ void DebtsTest::contactLinkAndDraft() {
 }
 
 // "Who with?" in the sheet, clicked as a mouse does: the press on a name in
-// the list keeps the field's focus, so the click picks it and links its contact.
+// the list keeps the field's focus and the list open, so the click picks it
+// and links its contact.
 void DebtsTest::whoWithPickedByClick() {
     const qint64 roxana = customer(QStringLiteral("Roxana Díaz"));
     Gallery::Window window;
@@ -570,7 +571,12 @@ void DebtsTest::whoWithPickedByClick() {
         if (b->text() == QStringLiteral("Roxana Díaz"))
             row = b;
     QVERIFY(row);
-    clickThroughWindow(row);
+    QWindow *handle = row->window()->windowHandle();
+    const QPoint at = row->mapTo(row->window(), row->rect().center());
+    QTest::mousePress(handle, Qt::LeftButton, {}, at);
+    QVERIFY(name->isListOpen());
+    QVERIFY(row->isVisible());
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
     QCOMPARE(name->text(), QStringLiteral("Roxana Díaz"));
     QCOMPARE(form->contactId(), std::optional<qint64>(roxana));
     QVERIFY(!name->isListOpen());

@@ -54,6 +54,7 @@
 #include <httplib.h>
 
 #include <QAbstractButton>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QJsonArray>
 #include <QLineEdit>
