@@ -634,6 +634,10 @@ private slots:
     // px, where the pane widens for it, and ends in an ellipsis where the
     // window has no such room.
     void greetingNameWholeWhereThereIsRoom() {
+        // Every round button shows, as in the app.
+        HomeRoutes::set(HomeRoutes::Target::Conversations,
+                        [](QWidget *, const QVariant &, QObject *, Navigator::ResultFn) {});
+        const auto routes = qScopeGuard([] { HomeRoutes::set(HomeRoutes::Target::Conversations, {}); });
         QVERIFY(newBook(QStringLiteral("Greeting")));
         auto profile = [this](const QString &first, const QString &last) {
             return m_fx->call("PATCH", QStringLiteral("/api/profile"), {{"firstName", first}, {"lastName", last}},
