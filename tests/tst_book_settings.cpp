@@ -559,7 +559,8 @@ private slots:
             QTest::keyClicks(field->edit(), QStringLiteral("Larco 345"));
             QTRY_VERIFY(!field->suggestions().isEmpty());
             QAbstractButton *first = nullptr;
-            QTRY_VERIFY((first = field->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))) && first->isVisible());
+            QTRY_VERIFY((first = field->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))) &&
+                        first->isVisible());
             scrollIntoView(first);
             settle();
             clickThroughWindow(first);

@@ -42,8 +42,7 @@
 namespace {
 
 Category cat(qint64 id, const QString &name, double income, double expense) {
-    return Category{id, name, centsOf(income), centsOf(expense),
-                    centsOf(income - expense)};
+    return Category{id, name, centsOf(income), centsOf(expense), centsOf(income - expense)};
 }
 
 // The open screen over a blank page, in a window of the given size.
@@ -290,9 +289,8 @@ private slots:
         clickThroughWindow(sort);
         QMenu *menu = nullptr;
         QTRY_VERIFY((menu = opened(QStringLiteral("sortMenu"))));
-        QVERIFY2(shown.contains(menu->geometry()), qPrintable(QStringLiteral("menu at %1, %2 wide")
-                                                                   .arg(menu->x() - shown.x())
-                                                                   .arg(menu->width())));
+        QVERIFY2(shown.contains(menu->geometry()),
+                 qPrintable(QStringLiteral("menu at %1, %2 wide").arg(menu->x() - shown.x()).arg(menu->width())));
         QCOMPARE(menu->geometry().right(), shown.right());
         menu->close();
         settle();

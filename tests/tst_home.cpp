@@ -640,8 +640,9 @@ private slots:
         const auto routes = qScopeGuard([] { HomeRoutes::set(HomeRoutes::Target::Conversations, {}); });
         QVERIFY(newBook(QStringLiteral("Greeting")));
         auto profile = [this](const QString &first, const QString &last) {
-            return m_fx->call("PATCH", QStringLiteral("/api/profile"), {{"firstName", first}, {"lastName", last}},
-                              m_account.token)
+            return m_fx
+                ->call("PATCH", QStringLiteral("/api/profile"), {{"firstName", first}, {"lastName", last}},
+                       m_account.token)
                 .status;
         };
         QCOMPARE(profile(QStringLiteral("Hannah"), QStringLiteral("Brooks")), 200);

@@ -321,8 +321,7 @@ private slots:
         clickThroughWindow(address->edit());
         QTest::keyClicks(address->edit(), QStringLiteral("Larco 345"));
         QAbstractButton *first = nullptr;
-        QTRY_VERIFY((first = address->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))) &&
-                    first->isVisible());
+        QTRY_VERIFY((first = address->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))) && first->isVisible());
         scrollIntoView(first);
         settle();
         clickThroughWindow(first);
