@@ -563,6 +563,7 @@ void DebtsTest::whoWithPickedByClick() {
     auto *name = form->findChild<SuggestField *>();
     clickThroughWindow(name->field()->edit());
     QTest::keyClicks(name->field()->edit(), QStringLiteral("rox"));
+    settle(); // the rows of "r" and "ro" go once the events run, as between real keystrokes
     QCOMPARE(name->shown().size(), 2);
     auto *list = form->findChild<QWidget *>(QStringLiteral("debtNameSuggestions"));
     QVERIFY(list && list->isVisible());
@@ -570,7 +571,7 @@ void DebtsTest::whoWithPickedByClick() {
     for (QAbstractButton *b : list->findChildren<QAbstractButton *>())
         if (b->text() == QStringLiteral("Roxana Díaz"))
             row = b;
-    QVERIFY(row);
+    QVERIFY(row && row->isVisible());
     QWindow *handle = row->window()->windowHandle();
     const QPoint at = row->mapTo(row->window(), row->rect().center());
     QTest::mousePress(handle, Qt::LeftButton, {}, at);
