@@ -77,7 +77,8 @@ Transaction transactionFromQJson(const QJsonObject &o) {
     const QJsonValue amount = o.value(QLatin1StringView("amount"));
     if (!amount.isDouble())
         bad("amount");
-    t.amount = Cents(amountCents(amount.toDouble()));
+    // Rounded to the cent as a plain Qt client would.
+    t.amount = Cents(qRound64(amount.toDouble() * 100.0));
     t.description = optText(o, QLatin1StringView("description"));
     t.category = optText(o, QLatin1StringView("category"));
     t.categoryId = optWhole(o, QLatin1StringView("categoryId"));

@@ -6,6 +6,7 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/screen_host.h"
+#include "support/window_press.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -538,7 +539,8 @@ private slots:
     }
 
     // A computer that cannot read its position places the shop by an address:
-    // the stand-in's suggestion picked gives the point, saved with the page.
+    // the stand-in's suggestion, clicked through the window as a mouse does,
+    // gives the point, saved with the page.
     void shopLocationFromAddress() {
         QVERIFY(makeAccount());
         settings::TestLocation where;
@@ -557,8 +559,11 @@ private slots:
             QTest::keyClicks(field->edit(), QStringLiteral("Larco 345"));
             QTRY_VERIFY(!field->suggestions().isEmpty());
             QAbstractButton *first = nullptr;
-            QTRY_VERIFY((first = field->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))));
-            QTest::mouseClick(first, Qt::LeftButton);
+            QTRY_VERIFY((first = field->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))) &&
+                        first->isVisible());
+            scrollIntoView(first);
+            settle();
+            clickThroughWindow(first);
             QTRY_VERIFY(screen->latitude().has_value());
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("locationText"))->text(),
                      QStringLiteral("-12.121900, -77.029700"));

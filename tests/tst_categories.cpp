@@ -3,9 +3,11 @@
 // sees, and the assistant's proposals created one by one.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/screen_host.h"
+#include "support/window_press.h"
 
 #include "api/account_api.h"
 #include "api/api_service.h"
@@ -31,6 +33,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -39,8 +42,7 @@
 namespace {
 
 Category cat(qint64 id, const QString &name, double income, double expense) {
-    return Category{id, name, Cents(amountCents(income)), Cents(amountCents(expense)),
-                    Cents(amountCents(income - expense))};
+    return Category{id, name, centsOf(income), centsOf(expense), centsOf(income - expense)};
 }
 
 // The open screen over a blank page, in a window of the given size.
@@ -92,9 +94,9 @@ class CategoriesTest : public QObject {
         for (const QJsonValue &v : a.json.value(QStringLiteral("items")).toArray()) {
             const QJsonObject o = v.toObject();
             out.append(Category{o.value(QStringLiteral("id")).toInteger(), o.value(QStringLiteral("name")).toString(),
-                                Cents(amountCents(o.value(QStringLiteral("income")).toDouble())),
-                                Cents(amountCents(o.value(QStringLiteral("expense")).toDouble())),
-                                Cents(amountCents(o.value(QStringLiteral("balance")).toDouble()))});
+                                centsOf(o.value(QStringLiteral("income")).toDouble()),
+                                centsOf(o.value(QStringLiteral("expense")).toDouble()),
+                                centsOf(o.value(QStringLiteral("balance")).toDouble())});
         }
         return out;
     }
@@ -261,6 +263,49 @@ private slots:
         QCOMPARE(host.top(), host.screen);
         QCOMPARE(reloads.size(), 0);
         QVERIFY(serverCategories().isEmpty());
+    }
+
+    // In a 1200x800 window, a menu opened by a control at the window's right
+    // edge opens within the window, against that edge: the list's sort menu
+    // and the rightmost card's menu. The window stands with its right edge
+    // 100 px short of the screen's, as on a wider desktop, so that only the
+    // window keeps a menu in, not the screen.
+    void menusOpenWithinTheWindow() {
+        for (const char *name : {"Agua", "Bebidas", "Caja", "Dulces"})
+            addCategory(QLatin1String(name));
+        Host host(QSize(1200, 800));
+        QWidget *window = host.screen->window();
+        window->move(window->screen()->geometry().right() + 1 - 100 - window->width(), 0);
+        settle();
+        const QRect shown(window->mapToGlobal(QPoint(0, 0)), window->size());
+        auto opened = [&](const QString &name) {
+            auto *menu = host.screen->findChild<QMenu *>(name);
+            return menu && menu->isVisible() ? menu : nullptr;
+        };
+
+        auto *sort = host.screen->findChild<QAbstractButton *>(QStringLiteral("sortButton"));
+        QVERIFY(sort && sort->isVisible());
+        QVERIFY(sort->mapTo(window, QPoint(sort->width(), 0)).x() > 1100);
+        clickThroughWindow(sort);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = opened(QStringLiteral("sortMenu"))));
+        QVERIFY2(shown.contains(menu->geometry()),
+                 qPrintable(QStringLiteral("menu at %1, %2 wide").arg(menu->x() - shown.x()).arg(menu->width())));
+        QCOMPARE(menu->geometry().right(), shown.right());
+        menu->close();
+        settle();
+
+        QWidget *more = nullptr;
+        for (QWidget *w : host.screen->findChildren<QWidget *>(QStringLiteral("categoryMore")))
+            if (w->isVisible() && (!more || w->mapToGlobal(QPoint()).x() > more->mapToGlobal(QPoint()).x()))
+                more = w;
+        QVERIFY(more);
+        QVERIFY(more->mapTo(window, QPoint(more->width(), 0)).x() > 1100);
+        clickThroughWindow(more);
+        QTRY_VERIFY((menu = opened(QStringLiteral("categoryMenu"))));
+        QVERIFY(shown.contains(menu->geometry()));
+        QCOMPARE(menu->geometry().right(), shown.right());
+        menu->close();
     }
 
     // Rename goes through the card's menu; the own name is still sent and reloads, a new one shows.

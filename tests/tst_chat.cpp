@@ -378,7 +378,7 @@ private slots:
         if (subtitle.isValid())
             c.subtitle = subtitle.toString();
         if (total.isValid())
-            c.total = Cents(amountCents(total.toDouble()));
+            c.total = centsOf(total.toDouble());
         QCOMPARE(conversationSubtitle(c), words);
         const ChatThread t = ChatScreen::conversationThread(c);
         QCOMPARE(t.subtitle, chatSubtitle);
@@ -439,7 +439,7 @@ private slots:
             c.lastAt = at;
             c.unread = unread;
             if (total)
-                c.total = Cents(amountCents(*total));
+                c.total = centsOf(*total);
             return c;
         };
         const QList<Conversation> list{row(1, now.addDays(-30), 2, 120), row(2, now, 0, 200),

@@ -12,6 +12,7 @@
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
 #include "support/screen_host.h"
+#include "support/window_press.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -73,7 +74,7 @@ Debt debtOf(qint64 id, bool settled, double outstanding, const QString &name = Q
     d.id = id;
     d.partyName = name;
     d.settled = settled;
-    d.outstanding = Cents(amountCents(outstanding));
+    d.outstanding = centsOf(outstanding);
     d.totalDue = d.outstanding;
     d.issuedAt = issued.startOfDay();
     if (due)
@@ -228,6 +229,7 @@ private slots:
     void createWithAndWithoutPlan();
     void formAsksBeforeLosingTyping();
     void contactLinkAndDraft();
+    void whoWithPickedByClick();
     void listTotalsFilterSearchAndEmptyTexts();
     void payWithAndWithoutReceipt();
     void instalmentChoicesAndMoreTime();
@@ -260,7 +262,7 @@ void DebtsTest::previewIsOnWholeCents() {
     QFETCH(int, count);
     QFETCH(double, each);
     QFETCH(double, total);
-    const DebtPlanPreview p = debtPlanPreview(Cents(amountCents(amount)), rate, count);
+    const DebtPlanPreview p = debtPlanPreview(centsOf(amount), rate, count);
     QCOMPARE(p.each, each);
     QCOMPARE(p.total, total);
     if (amount <= 0)
@@ -547,6 +549,39 @@ void DebtsTest::contactLinkAndDraft() {
     QCOMPARE(form->findChild<QLabel *>(QStringLiteral("debtPreviewEach"))->text(),
              QStringLiteral("3 instalments of ") + money(333.33, QStringLiteral("USD")));
     QCOMPARE(form->request().currency, QStringLiteral("USD"));
+}
+
+// "Who with?" in the sheet, clicked as a mouse does: the press on a name in
+// the list keeps the field's focus and the list open, so the click picks it
+// and links its contact.
+void DebtsTest::whoWithPickedByClick() {
+    const qint64 roxana = customer(QStringLiteral("Roxana Díaz"));
+    Gallery::Window window;
+    std::optional<bool> saved;
+    DebtFormSheet *form = openForm(window, {debtOf(1, false, 5, QStringLiteral("Roxy"))}, &saved);
+    QTRY_VERIFY(!form->contacts().isEmpty());
+    auto *name = form->findChild<SuggestField *>();
+    clickThroughWindow(name->field()->edit());
+    QTest::keyClicks(name->field()->edit(), QStringLiteral("rox"));
+    settle(); // the rows of "r" and "ro" go once the events run, as between real keystrokes
+    QCOMPARE(name->shown().size(), 2);
+    auto *list = form->findChild<QWidget *>(QStringLiteral("debtNameSuggestions"));
+    QVERIFY(list && list->isVisible());
+    QAbstractButton *row = nullptr;
+    for (QAbstractButton *b : list->findChildren<QAbstractButton *>())
+        if (b->text() == QStringLiteral("Roxana Díaz"))
+            row = b;
+    QVERIFY(row && row->isVisible());
+    QWindow *handle = row->window()->windowHandle();
+    const QPoint at = row->mapTo(row->window(), row->rect().center());
+    QTest::mousePress(handle, Qt::LeftButton, {}, at);
+    QVERIFY(name->isListOpen());
+    QVERIFY(row->isVisible());
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+    QCOMPARE(name->text(), QStringLiteral("Roxana Díaz"));
+    QCOMPARE(form->contactId(), std::optional<qint64>(roxana));
+    QVERIFY(!name->isListOpen());
+    QVERIFY(name->field()->edit()->hasFocus());
 }
 
 // The totals are the server's; the filter, the search and their empty texts.

@@ -176,6 +176,26 @@ private slots:
             verifyAtEachSize(window, QStringLiteral("home_en_by_amount"));
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
+        {
+            // A name longer than the left pane's share shows whole at 1200 px, in both languages.
+            auto profile = [&](const char *first, const char *last) {
+                return server.call("PATCH", QStringLiteral("/api/profile"),
+                                   {{"firstName", QString::fromUtf8(first)}, {"lastName", QString::fromUtf8(last)}},
+                                   account.token)
+                    .status;
+            };
+            QCOMPARE(profile("Marisol", "Peñaloza"), 200);
+            for (const char *language : {"es", "en"}) {
+                LocaleController::instance().setCode(QString::fromLatin1(language));
+                Gallery::Window window(QSize(1200, 800));
+                open(window);
+                verifyPicture(window.save(QStringLiteral("home_long_name_%1_1200x800").arg(QLatin1String(language)),
+                                          {QStringLiteral("Marisol Peñaloza")}),
+                              QSize(1200, 800));
+            }
+            LocaleController::instance().setCode(QStringLiteral("es"));
+            QCOMPARE(profile("Rosa", "Quispe"), 200);
+        }
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
     }

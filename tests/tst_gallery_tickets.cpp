@@ -488,7 +488,7 @@ private slots:
                 t.code = QStringLiteral("k7Qx%1Zp2").arg(n);
                 t.status = status;
                 t.price = 25_money;
-                t.paid = Cents(amountCents(paid));
+                t.paid = centsOf(paid);
                 t.productName = QStringLiteral("Pollada");
                 if (!holder.isEmpty())
                     t.holderName = holder;

@@ -41,6 +41,7 @@
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
 #include "ui/theme.h"
+#include "ui/two_line_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -319,6 +320,38 @@ private slots:
         QVERIFY(scrollToEndUntil(scroll, [&] { return cards(o.home).size() == 15; }));
         QVERIFY(!o.home->findChild<ShowMoreFooter *>());
         QCOMPARE(days(o.home).last()->netText(), QString(QChar(0x2212)) + money(5));
+    }
+
+    // A title that fits on one line shows whole on one line, in a row as tall
+    // as the others: the eleventh row (loaded on scroll, made while hidden)
+    // and the rows a search finds, as much as the first ten.
+    void titlesFitTheirRows() {
+        const qint64 book = newBook(QStringLiteral("Titles"));
+        QVERIFY(book);
+        for (int i = 0; i < 14; ++i)
+            post(book, QStringLiteral("income"), 10,
+                 i % 2 ? QStringLiteral("Sales receipt %1 · Rosa Quispe Mamani").arg(i, 6, 10, QLatin1Char('0'))
+                       : QStringLiteral("Pan"),
+                 i + 1);
+        Opened o{std::make_unique<Gallery::Window>(QSize(1200, 800)), new HomeScreen(api(), api().session())};
+        o.window->show(o.home);
+        settle(o.home);
+        QVERIFY(scrollToEndUntil(o.home->listScroll()->verticalScrollBar(), [&] { return cards(o.home).size() == 14; }));
+        auto whole = [&](int count) {
+            const QList<EntryCard *> shown = cards(o.home);
+            if (shown.size() != count)
+                return false;
+            for (EntryCard *card : shown) {
+                auto *title = card->findChild<TwoLineText *>(QStringLiteral("entryTitle"));
+                if (title->lines(title->width()).size() != 1 || card->height() != shown.first()->height())
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(whole(14));
+        auto *bar = o.home->findChild<SearchSortBar *>(QStringLiteral("homeSearch"));
+        QTest::keyClicks(bar->edit(), QStringLiteral("receipt"));
+        QTRY_VERIFY(whole(7));
     }
 
     // With every entry on one day, a tall window's spare room stays below the list:
@@ -610,6 +643,36 @@ private slots:
             QApplication::processEvents();
             QVERIFY(add->width() >= add->sizeHint().width());
             QCOMPARE(add->geometry().right(), o.home->width() - 21);
+        }
+    }
+
+    // A name that needs more than the left pane's share shows whole at 1200
+    // px, where the pane widens for it, and ends in an ellipsis where the
+    // window has no such room.
+    void greetingNameWholeWhereThereIsRoom() {
+        // Every round button shows, as in the app.
+        HomeRoutes::set(HomeRoutes::Target::Conversations,
+                        [](QWidget *, const QVariant &, QObject *, Navigator::ResultFn) {});
+        const auto routes = qScopeGuard([] { HomeRoutes::set(HomeRoutes::Target::Conversations, {}); });
+        QVERIFY(newBook(QStringLiteral("Greeting")));
+        auto profile = [this](const QString &first, const QString &last) {
+            return m_fx
+                ->call("PATCH", QStringLiteral("/api/profile"), {{"firstName", first}, {"lastName", last}},
+                       m_account.token)
+                .status;
+        };
+        QCOMPARE(profile(QStringLiteral("Hannah"), QStringLiteral("Brooks")), 200);
+        const auto restore = qScopeGuard([&] { profile(QStringLiteral("Test"), QStringLiteral("User")); });
+        for (const QSize size : {QSize(1200, 800), QSize(700, 800)}) {
+            Opened o{std::make_unique<Gallery::Window>(size), new HomeScreen(api(), api().session())};
+            o.window->show(o.home);
+            settle(o.home);
+            auto *name = o.home->findChild<ElidedText *>(QStringLiteral("greetingName"));
+            QTRY_COMPARE(name->text(), QStringLiteral("Hannah Brooks"));
+            if (size.width() == 1200)
+                QTRY_COMPARE(name->shownText(), name->text());
+            else
+                QTRY_VERIFY(name->shownText().endsWith(QChar(0x2026)));
         }
     }
 

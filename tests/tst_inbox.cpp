@@ -39,7 +39,7 @@ InboxDocument document(std::optional<double> amount, std::optional<QString> curr
     InboxDocument d;
     d.id = 1;
     if (amount)
-        d.amount = Cents(amountCents(*amount));
+        d.amount = centsOf(*amount);
     d.currency = std::move(currency);
     d.description = std::move(description);
     d.subject = subject;

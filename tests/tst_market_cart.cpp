@@ -4,10 +4,12 @@
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/read_record.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/screen_host.h"
+#include "support/window_press.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -17,6 +19,8 @@
 #include "l10n/locale_controller.h"
 #include "screens/market/marketplace_cart_screen.h"
 #include "screens/market/marketplace_shop_screen.h"
+#include "shell/api_place_lookups.h"
+#include "ui/address_field.h"
 #include "ui/kit/button.h"
 #include "ui/kit/choice_tile.h"
 #include "ui/kit/icon_button.h"
@@ -28,6 +32,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,7 +44,7 @@ MarketplaceItem item(qint64 id, qint64 stock, double price = 3.5) {
     MarketplaceItem i;
     i.id = id;
     i.name = QStringLiteral("Agua");
-    i.price = Cents(amountCents(price));
+    i.price = centsOf(price);
     i.stock = stock;
     return i;
 }
@@ -281,6 +286,54 @@ private slots:
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM customer_orders WHERE issue_to_track_id = ?", {seller.bookId}), 1);
         QCOMPARE(db.scalar("SELECT id FROM customer_orders WHERE issue_to_track_id = ?", {seller.bookId}),
                  cart.closedWith->value().id);
+    }
+
+    // The delivery address picked from the stand-in's suggestions by a click
+    // through the window, as a mouse does: the order reaches the stand-in
+    // with the place's point.
+    void deliveryPointPickedByClick() {
+        const ServerFixture::Account seller = m_server->signUp(QStringLiteral("Reparto"));
+        auto as = [&](const QByteArray &method, const QString &path, const QJsonObject &body = {}) {
+            return m_server->call(method, path, body, seller.token, seller.bookId);
+        };
+        QCOMPARE(as("PATCH", QStringLiteral("/api/issue-to-track"),
+                    {{"latitude", -12.0867}, {"longitude", -77.0347}, {"listed", true}, {"delivers", true}})
+                     .status,
+                 200);
+        as("POST", QStringLiteral("/api/products"),
+           {{"name", "Agua"}, {"salePrice", 3.5}, {"costPrice", 1}, {"stockQty", 5}, {"taxable", true}});
+        const QString token = as("POST", QStringLiteral("/api/products/catalog-link"))
+                                  .json.value("url")
+                                  .toString()
+                                  .section(QLatin1Char('/'), -1);
+        const auto shop = read<MarketplaceCatalog>(m_server->call("GET", QStringLiteral("/m/shop/") + token).body);
+        QVERIFY(shop.delivers);
+        const PlaceLookups before = PlaceLookups::shared();
+        PlaceLookups::shared() = apiPlaceLookups(AppSession::api());
+        const auto restore = qScopeGuard([before] { PlaceLookups::shared() = before; });
+
+        Cart cart(shop, {CartLine{shop.items.first(), std::nullopt, 1}});
+        cart.screen->chooseDelivery(true);
+        settle();
+        auto *address = cart.screen->findChild<AddressField *>(QStringLiteral("cartAddress"));
+        scrollIntoView(address->edit());
+        settle();
+        clickThroughWindow(address->edit());
+        QTest::keyClicks(address->edit(), QStringLiteral("Larco 345"));
+        QAbstractButton *first = nullptr;
+        QTRY_VERIFY((first = address->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))) && first->isVisible());
+        scrollIntoView(first);
+        settle();
+        clickThroughWindow(first);
+        QTRY_VERIFY(address->text().startsWith(QStringLiteral("Av. José Larco 345")));
+        cart.screen->send();
+        QTRY_VERIFY_WITH_TIMEOUT(cart.closedWith.has_value(), 10000);
+        QVERIFY(cart.closedWith->has_value());
+        const std::optional<standin::DbRow> order = m_server->server().context()->db().queryOne(
+            "SELECT delivery_lat, delivery_lng FROM customer_orders WHERE id = ?", {cart.closedWith->value().id});
+        QVERIFY(order);
+        QCOMPARE(order->real("delivery_lat"), -12.1219);
+        QCOMPARE(order->real("delivery_lng"), -77.0297);
     }
 
     // After a proof that did not upload, the shop page under the closed cart

@@ -4,6 +4,7 @@
 // and the tables of the list's filters, chips and links.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/money_literal.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/screen_host.h"
@@ -66,7 +67,7 @@ CustomerOrder orderOf(qint64 id, const QString &status, const QString &customer,
     o.id = id;
     o.status = status;
     o.customerName = customer;
-    o.total = Cents(amountCents(total));
+    o.total = centsOf(total);
     o.createdAt = QDateTime(QDate(2026, 3, 5), QTime(10, minute), Qt::UTC);
     CustomerOrderLine l;
     l.name = line;

@@ -879,7 +879,7 @@ private slots:
         QFETCH(double, cost);
         QFETCH(double, margin);
         QFETCH(QString, price);
-        QCOMPARE(CatalogueAiScreen::withMargin(Cents(amountCents(cost)), margin).fixedText(), price);
+        QCOMPARE(CatalogueAiScreen::withMargin(centsOf(cost), margin).fixedText(), price);
     }
     void marginTexts() {
         QCOMPARE(CatalogueAiScreen::marginOf(12_money, 8_money), QStringLiteral("50"));

@@ -251,7 +251,7 @@ private slots:
         const QString got = what == u"trim"     ? budget_figures::trimZeros(value)
                             : what == u"rate"   ? budget_figures::rateText(value)
                             : what == u"loaded" ? budget_figures::loadedRateText(value)
-                                                : budget_figures::moneyText(Cents(amountCents(value)));
+                                                : budget_figures::moneyText(centsOf(value));
         QCOMPARE(got, text);
     }
 
@@ -461,7 +461,7 @@ private slots:
             }
             const QJsonObject item = scripted.lastBody("POST", "/api/budgets").value("items").toArray().first().toObject();
             const bool cost = QByteArray(field) == "itemCost0";
-            QCOMPARE(amountCents(item.value(cost ? "amount" : "price").toDouble()), cents);
+            QCOMPARE(centsOf(item.value(cost ? "amount" : "price").toDouble()).hundredths(), cents);
         }
     }
 

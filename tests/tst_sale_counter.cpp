@@ -60,7 +60,7 @@ Product product(qint64 id, const QString &name, double price, qint64 stock, std:
     Product p;
     p.id = id;
     p.name = name;
-    p.salePrice = Cents(amountCents(price));
+    p.salePrice = centsOf(price);
     p.stockQty = stock;
     p.packSize = packSize;
     return p;

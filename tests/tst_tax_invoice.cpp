@@ -48,7 +48,7 @@ Line line(int quantity, double price, const QString &what = QStringLiteral("x"))
     Line l;
     l.line.conceptText = what;
     l.line.quantity = quantity;
-    l.line.unitPrice = Cents(amountCents(price));
+    l.line.unitPrice = centsOf(price);
     return l;
 }
 
@@ -130,8 +130,8 @@ private slots:
         for (int i = 0; i + 1 < figures.size(); i += 2)
             lines << line(int(figures.at(i)), figures.at(i + 1));
         const auto [gotIgv, gotNet] = InvoiceFormScreen::breakdown(lines, taxed);
-        QCOMPARE(gotNet, Cents(amountCents(net)));
-        QCOMPARE(gotIgv, Cents(amountCents(igv)));
+        QCOMPARE(gotNet, centsOf(net));
+        QCOMPARE(gotIgv, centsOf(igv));
     }
 
     // The form's total, net and IGV are what the stand-in records for the same

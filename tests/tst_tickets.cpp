@@ -9,6 +9,7 @@
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
 #include "support/screen_host.h"
+#include "support/window_press.h"
 
 #include "api/api_service.h"
 #include "api/session.h"
@@ -36,6 +37,8 @@
 #include "screens/tickets/ticket_sell_screen.h"
 #include "screens/tickets/ticket_send.h"
 #include "screens/tickets/ticket_sold_sheet.h"
+#include "shell/api_place_lookups.h"
+#include "ui/address_field.h"
 #include "ui/app_frame.h"
 #include "ui/kit/button.h"
 #include "ui/kit/divider_line.h"
@@ -51,6 +54,8 @@
 #include <httplib.h>
 
 #include <QAbstractButton>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPointer>
@@ -104,7 +109,7 @@ TicketEventProduct product(qint64 id, const QString &kind, double price, qint64 
     p.id = id;
     p.name = QStringLiteral("P%1").arg(id);
     p.kind = kind;
-    p.price = Cents(amountCents(price));
+    p.price = centsOf(price);
     p.quantity = quantity;
     p.remaining = remaining;
     p.parentId = parent;
@@ -391,6 +396,28 @@ private slots:
         edit.screen->save();
         QVERIFY(editSettled.wait(5000));
         QVERIFY(edit.closedWith && edit.closedWith->metaType() == QMetaType::fromType<TicketEvent>());
+    }
+
+    // The event's place, picked from the stand-in's suggestions by a click
+    // through the window as a mouse does: the press keeps the field's focus,
+    // so the list is still there when the click lands.
+    void placePickedByClick() {
+        const PlaceLookups before = PlaceLookups::shared();
+        PlaceLookups::shared() = apiPlaceLookups(AppSession::api());
+        const auto restore = qScopeGuard([before] { PlaceLookups::shared() = before; });
+        ScreenHost<TicketEventPage> host(
+            new TicketEventPage(AppSession::api(), AppSession::session(), std::nullopt, false), QSize(1200, 800));
+        settle();
+        auto *where = host.screen->findChild<AddressField *>(QStringLiteral("eventWhere"));
+        clickThroughWindow(where->edit());
+        QTest::keyClicks(where->edit(), QStringLiteral("Larco 345"));
+        QAbstractButton *first = nullptr;
+        QTRY_VERIFY((first = where->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))) && first->isVisible());
+        scrollIntoView(first);
+        settle();
+        clickThroughWindow(first);
+        QTRY_VERIFY(where->text().startsWith(QStringLiteral("Av. José Larco 345")));
+        QVERIFY(where->suggestions().isEmpty());
     }
 
     // A draft's plates are made first, so its extra finds the plate it names;

@@ -6,6 +6,7 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/screen_host.h"
+#include "support/window_press.h"
 
 #include "core/json.h"
 #include "core/scratch_folder.h"
@@ -829,6 +830,59 @@ private slots:
         QTest::qWait(AddressField::kDebounceMs + 100);
         QCOMPARE(picked.size(), 1);
         QCOMPARE(places.asked.size(), asked);
+    }
+
+    // On a scrolling page, as the screens place it: a press on a suggestion
+    // keeps the field's focus, so the click picks it; Down and Up walk the
+    // list and Enter picks; a press anywhere else still puts the list away.
+    void addressListOnAPage() {
+        FakePlaces places;
+        for (int i = 0; i < 3; ++i)
+            places.answer << suggestion(QString::number(i), QStringLiteral("Av. Larco %1, Miraflores").arg(i));
+        QWidget window;
+        window.resize(420, 640);
+        auto *scroll = new QScrollArea(&window);
+        scroll->setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        auto *other = new QLineEdit(page);
+        column->addWidget(other);
+        auto *field = new AddressField(QStringLiteral("Dirección"), {}, places.lookups(), page);
+        column->addWidget(field);
+        column->addStretch(1);
+        scroll->setWidget(page);
+        (new QVBoxLayout(&window))->addWidget(scroll);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto listFor = [&](const QString &typed) {
+            clickThroughWindow(field->edit());
+            field->setText(QString());
+            QTest::keyClicks(field->edit(), typed);
+            return QTest::qWaitFor([&] { return field->suggestions().size() == 3; });
+        };
+
+        QVERIFY(listFor(QStringLiteral("Larco")));
+        auto *second = field->findChild<QAbstractButton *>(QStringLiteral("suggestion_1"));
+        clickThroughWindow(second);
+        QTRY_COMPARE(field->text(), QStringLiteral("Av. Larco 1, Miraflores"));
+        QVERIFY(field->suggestions().isEmpty());
+
+        QVERIFY(listFor(QStringLiteral("Larco")));
+        keyThroughWindow(&window, Qt::Key_Down);
+        keyThroughWindow(&window, Qt::Key_Down);
+        keyThroughWindow(&window, Qt::Key_Down);
+        keyThroughWindow(&window, Qt::Key_Up);
+        QCOMPARE(field->highlighted(), 1);
+        QVERIFY(field->edit()->hasFocus());
+        keyThroughWindow(&window, Qt::Key_Return);
+        QTRY_COMPARE(field->text(), QStringLiteral("Av. Larco 1, Miraflores"));
+
+        for (QWidget *elsewhere : {static_cast<QWidget *>(other), scroll->viewport()}) {
+            QVERIFY(listFor(QStringLiteral("Larco")));
+            clickThroughWindow(elsewhere, QPoint(4, elsewhere->height() - 4));
+            QVERIFY(!field->edit()->hasFocus());
+            QVERIFY(field->suggestions().isEmpty());
+        }
     }
 
     // Use my location: services off show their text and keep the field; an

@@ -6,6 +6,10 @@ namespace {
 
 QString s_defaultCurrency = QStringLiteral("PEN");
 
+// The nearest whole cent of a figure not kept as money, which is all a
+// double is allowed to become here.
+qint64 nearestCents(double amount) { return std::llround(amount * 100.0); }
+
 QString groupThousands(const QString &digits) {
     QString out;
     out.reserve(digits.size() + digits.size() / 3);
@@ -90,7 +94,7 @@ QString money(double amount) { return money(amount, s_defaultCurrency); }
 
 QString money(double amount, const QString &code) {
     // A value that is not a number would print as "nan"; show it as zero instead.
-    return money(Cents(std::isfinite(amount) ? amountCents(amount) : 0), code);
+    return money(Cents(std::isfinite(amount) ? nearestCents(amount) : 0), code);
 }
 
 QString joinedAmount(const QString &amount) {
@@ -109,7 +113,5 @@ QString joinedAmount(const QString &amount) {
 QString moneyInText(Cents amount) { return joinedAmount(money(amount)); }
 
 QString moneyInText(Cents amount, const QString &code) { return joinedAmount(money(amount, code)); }
-
-qint64 amountCents(double amount) { return std::llround(amount * 100.0); }
 
 double centsAmount(qint64 cents) { return double(cents) / 100.0; }

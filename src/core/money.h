@@ -55,8 +55,5 @@ QString joinedAmount(const QString &amount);
 QString moneyInText(Cents amount);
 QString moneyInText(Cents amount, const QString &code);
 
-// Whole cents of an amount the backend wrote (it keeps amounts in cents, so
-// they have at most two decimals): the nearest cent.
-qint64 amountCents(double amount);
 // The amount a whole number of cents stands for, as the records hold it.
 double centsAmount(qint64 cents);

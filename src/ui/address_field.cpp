@@ -2,6 +2,7 @@
 
 #include "l10n/locale_controller.h"
 #include "ui/icon.h"
+#include "ui/kit/field_list.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
@@ -30,8 +31,8 @@ constexpr int kMaxLines = 3;
 constexpr int kTextInset = 4;
 
 // One suggestion: a place-arrow icon, the title and an optional subtitle. It
-// never takes the focus, so tapping it does not first blur the field (which
-// would clear the list under the tap).
+// never takes the focus: the list is tied to the field, so a press on it keeps
+// the focus there and the list stays under the click.
 class SuggestionRow : public QAbstractButton {
 public:
     SuggestionRow(const PlaceSuggestion &suggestion, QWidget *parent) : QAbstractButton(parent) {
@@ -46,12 +47,18 @@ public:
     }
     QString title() const { return m_title; }
     QString subtitle() const { return m_subtitle; }
+    void setHighlighted(bool on) {
+        if (on == m_highlighted)
+            return;
+        m_highlighted = on;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() || isDown())
+        if (m_highlighted || underMouse() || isDown())
             p.fillRect(rect(), themeColor(ColorRole::Background));
         Icon::paint(&p, QRectF(12, (height() - 20) / 2.0, 20, 20), QStringLiteral("near_me"),
                     themeColor(ColorRole::Muted));
@@ -78,6 +85,7 @@ protected:
 private:
     QString m_title;
     QString m_subtitle;
+    bool m_highlighted = false;
 };
 
 } // namespace
@@ -136,6 +144,7 @@ AddressField::AddressField(const QString &label, const QString &hint, const Plac
     m_listLayout->setSpacing(0);
     m_list->hide();
     column->addWidget(m_list);
+    tieListToField(m_list, m_edit);
 
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(kDebounceMs);
@@ -227,6 +236,7 @@ void AddressField::ask(const QString &query) {
 
 void AddressField::showSuggestions(const QList<PlaceSuggestion> &suggestions) {
     m_suggestions = suggestions.mid(0, kMaxShown);
+    m_highlight = -1;
     // Later, not now: the row being tapped may be the one asking.
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
         if (QWidget *row = item->widget()) {
@@ -246,6 +256,32 @@ void AddressField::showSuggestions(const QList<PlaceSuggestion> &suggestions) {
 }
 
 void AddressField::clearSuggestions() { showSuggestions({}); }
+
+void AddressField::highlight(int index) {
+    m_highlight = index;
+    for (int i = 0; i < m_listLayout->count(); ++i)
+        if (QWidget *row = m_listLayout->itemAt(i)->widget())
+            static_cast<SuggestionRow *>(row)->setHighlighted(i == index);
+}
+
+// Down and Up walk the list (from the first row, and back to the text above
+// it), Enter picks the row walked to; true when the key was the list's.
+bool AddressField::walkList(int key) {
+    if (m_suggestions.isEmpty())
+        return false;
+    const int last = int(m_suggestions.size()) - 1;
+    switch (key) {
+    case Qt::Key_Down: highlight(qMin(m_highlight + 1, last)); return true;
+    case Qt::Key_Up: highlight(qMax(m_highlight - 1, -1)); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_highlight < 0)
+            return false;
+        pick(m_suggestions[m_highlight]);
+        return true;
+    default: return false;
+    }
+}
 
 void AddressField::pick(const PlaceSuggestion &suggestion) {
     m_picking = true;
@@ -334,10 +370,14 @@ bool AddressField::eventFilter(QObject *watched, QEvent *event) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             m_box->setProperty("focused", event->type() == QEvent::FocusIn);
             restyle(m_box);
+            // A press on the list keeps the focus here (it is tied to the
+            // field), so this is the user going elsewhere.
             if (event->type() == QEvent::FocusOut)
                 clearSuggestions();
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
+            if (walkList(key))
+                return true;
             // One paragraph: Enter moves on instead of breaking the line.
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 focusNextChild();

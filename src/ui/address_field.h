@@ -21,7 +21,8 @@ class TextLabel;
 // (350 ms after the last keystroke, from 3 characters on), the chosen
 // suggestion's address filled in and its point handed to the screen through
 // placePicked(), and a use-my-location button that turns the device's
-// position into an address.
+// position into an address. A click on a suggestion picks it; so does Enter
+// once Down or Up has walked the list to it.
 class AddressField : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +46,8 @@ public:
     const QList<PlaceSuggestion> &suggestions() const { return m_suggestions; }
     QString error() const;
     bool isLocating() const { return m_locating; }
+    // The suggestion Up and Down have walked to; -1 before the first Down.
+    int highlighted() const { return m_highlight; }
 
     // Asks for the device's position and the address there (the button's action).
     void useMyLocation();
@@ -65,6 +68,8 @@ private:
     void pick(const PlaceSuggestion &suggestion);
     void showSuggestions(const QList<PlaceSuggestion> &suggestions);
     void clearSuggestions();
+    void highlight(int index);
+    bool walkList(int key);
     void fillIn(const QString &text);
     void sanitise();
     void fitHeight();
@@ -87,6 +92,7 @@ private:
     QTimer *m_debounce;
 
     QList<PlaceSuggestion> m_suggestions;
+    int m_highlight = -1;
     QString m_lastQuery;
     QString m_pendingQuery;
     bool m_picking = false;

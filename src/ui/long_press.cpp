@@ -1,5 +1,7 @@
 #include "ui/long_press.h"
 
+#include "ui/kit/menu_placement.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -88,5 +90,5 @@ void LongPress::showMenu(const QPoint &globalPos) {
         if (self && self->m_action)
             self->m_action();
     });
-    menu->popup(globalPos);
+    popupInWindow(menu, m_target, globalPos);
 }

@@ -5,6 +5,7 @@
 #include "ui/is_short_screen.h"
 #include "ui/kit/divider_line.h"
 #include "ui/kit/icon_button.h"
+#include "ui/kit/menu_placement.h"
 #include "ui/metrics.h"
 #include "ui/restyle.h"
 #include "ui/theme.h"
@@ -68,7 +69,7 @@ SearchSortBar::SearchSortBar(const QString &hint, QWidget *parent) : QWidget(par
         QMenu *menu = sortMenu();
         const QList<QAction *> actions = menu->actions();
         QAction *current = m_sortIndex >= 0 && m_sortIndex < actions.size() ? actions[m_sortIndex] : nullptr;
-        menu->popup(m_sort->mapToGlobal(QPoint(m_sort->width(), m_sort->height())), current);
+        popupInWindow(menu, m_sort, m_sort->mapToGlobal(QPoint(m_sort->width(), m_sort->height())), current);
     });
     connect(&Theme::instance(), &Theme::changed, this, [this] { refreshSortIcon(); });
 

@@ -1,5 +1,6 @@
 #include "screens/debts/suggest_field.h"
 
+#include "ui/kit/field_list.h"
 #include "ui/kit/text_field.h"
 #include "ui/metrics.h"
 #include "ui/theme.h"
@@ -18,8 +19,8 @@ namespace {
 constexpr int kSuggestListHeight = 190; // the list's most; more rows scroll
 constexpr int kSuggestRowHeight = 36;
 
-// One earlier text. It never takes the focus, so clicking it does not first
-// blur the field (which would close the list under the click).
+// One earlier text. It never takes the focus: the list is tied to the field,
+// so a press on it keeps the focus there and the list stays under the click.
 class SuggestRow : public QAbstractButton {
 public:
     SuggestRow(const QString &text, QWidget *parent) : QAbstractButton(parent) {
@@ -81,6 +82,7 @@ SuggestField::SuggestField(const QString &label, QWidget *parent) : QWidget(pare
     m_scroll->setWidget(m_list);
     frameLayout->addWidget(m_scroll);
     frame->hide();
+    tieListToField(frame, m_field->edit());
 
     connect(m_field->edit(), &QLineEdit::textEdited, this, [this](const QString &text) {
         emit typed(text);
@@ -203,7 +205,8 @@ void SuggestField::pick(const QString &text) {
 bool SuggestField::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_field->edit()) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-            // A click on a row never takes the focus, so leaving the field closes the list.
+            // A press on the list keeps the focus here (it is tied to the
+            // field), so losing it is the user going elsewhere: the list closes.
             refresh();
         } else if (event->type() == QEvent::KeyPress && isListOpen()) {
             auto *key = static_cast<QKeyEvent *>(event);

@@ -19,6 +19,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/list_page_body.h"
+#include "ui/kit/menu_placement.h"
 #include "ui/kit/text_label.h"
 #include "ui/labelled_action.h"
 #include "ui/metrics.h"
@@ -275,7 +276,7 @@ void CategoriesScreen::openMenu(const Category &category, QWidget *anchor) {
     connect(rename, &QAction::triggered, this, [this, category] { addOrRename(category); });
     connect(remove, &QAction::triggered, this, [this, category] { confirmDelete(category); });
     const QPoint at = anchor ? anchor->mapToGlobal(QPoint(0, anchor->height())) : QCursor::pos();
-    m_menu->popup(at);
+    popupInWindow(m_menu, anchor ? anchor : this, at);
 }
 
 void CategoriesScreen::setSort(CategorySort sort) {

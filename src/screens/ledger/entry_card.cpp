@@ -10,10 +10,10 @@
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/theme.h"
+#include "ui/two_line_text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 QString EntryCard::titleFor(const Transaction &entry) {
@@ -52,11 +52,11 @@ EntryCard::EntryCard(const Transaction &entry, bool lowerLine, QWidget *parent)
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(Metrics::kTextGap);
-    auto *title = m_title = new TextLabel(titleFor(entry), TextStyle::BodyStrong, ColorRole::Text, m_body);
+    // Two lines at most, laid out at the width the title has when drawn and
+    // as tall as those lines there (height for width): a row made before its
+    // list has its width, or hidden while it was laid out, still fits its title.
+    auto *title = new TwoLineText(titleFor(entry), TextStyle::BodyStrong, ColorRole::Text, m_body);
     title->setObjectName(QStringLiteral("entryTitle"));
-    title->setWordWrap(true);
-    // Long descriptions wrap (two lines at most) instead of widening the list.
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title);
     QString sub;
     if (entry.category && !entry.category->isEmpty())
@@ -96,34 +96,4 @@ void EntryCard::paintEvent(QPaintEvent *) {
     p.setPen(QPen(themeColor(ColorRole::Divider), 1));
     p.setBrush(underMouse() ? themeColor(ColorRole::Background) : themeColor(ColorRole::Surface));
     p.drawRoundedRect(r, Metrics::kRadius14, Metrics::kRadius14);
-}
-
-void EntryCard::resizeEvent(QResizeEvent *event) {
-    QAbstractButton::resizeEvent(event);
-    // Two lines at most: the second ends in an ellipsis when the title runs on.
-    const QString full = titleFor(m_entry);
-    const int width = m_title->width();
-    if (width <= 0)
-        return;
-    QTextLayout layout(full, m_title->font());
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    first.setLineWidth(width);
-    QTextLine second = layout.createLine();
-    int secondStart = -1;
-    if (second.isValid()) {
-        second.setLineWidth(width);
-        secondStart = second.textStart();
-    }
-    layout.endLayout();
-    QString shown = full;
-    if (secondStart > 0 && secondStart + second.textLength() < full.size())
-        shown = full.left(secondStart) + m_title->fontMetrics().elidedText(full.mid(secondStart), Qt::ElideRight, width);
-    if (m_title->text() != shown)
-        m_title->setText(shown);
-    // The row's height follows the lines the title takes at this width.
-    const int lines = secondStart > 0 ? 2 : 1;
-    const int height = lines * m_title->fontMetrics().lineSpacing();
-    if (m_title->minimumHeight() != height)
-        m_title->setMinimumHeight(height);
 }

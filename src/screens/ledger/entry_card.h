@@ -4,8 +4,6 @@
 
 #include <QAbstractButton>
 
-class TextLabel;
-
 // One entry of the home screen's list on the timeline: icon, title, category
 // and time, signed amount. A click opens the entry.
 class EntryCard : public QAbstractButton {
@@ -20,12 +18,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
 
 private:
     Transaction m_entry;
     QWidget *m_body;
-    TextLabel *m_title;
 };

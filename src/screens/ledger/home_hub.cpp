@@ -183,7 +183,7 @@ QWidget *HomeScreen::setupHeader() {
 
 // The avatar, the greeting and the round buttons beside it.
 QHBoxLayout *HomeScreen::setupGreeting(QWidget *header) {
-    auto *greeting = new QHBoxLayout;
+    auto *greeting = m_greeting = new QHBoxLayout;
     greeting->setSpacing(Metrics::kSpace8);
     auto *avatarButton = new HomeAvatarButton(header);
     m_avatarSlot = avatarButton;
@@ -303,6 +303,8 @@ void HomeScreen::renderHeader() {
     QFont nameFont = themeFont(TextStyle::Title);
     nameFont.setWeight(QFont::ExtraBold);
     m_name->setFontOverride(nameFont);
+    // Another name may want another width of the left pane.
+    placePanes();
 
     const std::optional<QString> photo = m_session.photoUrl();
     const QString avatarKey = photo.value_or(QString()) + QLatin1Char('|') + name;

@@ -46,11 +46,13 @@
 namespace {
 
 constexpr int kTwoPanesFrom = 600;
-// The left pane takes this share of a wide window, within these bounds: on a
-// large window the greeting's name shows whole beside the header's buttons.
+// The left pane takes this share of a wide window, within these bounds; it
+// widens past them to show the greeting's name whole beside the header's
+// buttons, up to the larger share, where the window has that room.
 constexpr int kLeftPane = 360;
 constexpr int kLeftPaneMost = 420;
 constexpr double kLeftPaneShare = 0.35;
+constexpr double kLeftPaneNameShare = 0.4;
 constexpr int kAddMargin = 20; // between the add button and the window's corner
 constexpr int kMaxList = 1040;
 constexpr int kBottomRoom = 96;
@@ -540,6 +542,25 @@ void HomeScreen::placeAdd() {
     m_add->raise();
 }
 
+// The width at which the greeting's name shows whole: the page's sides, what
+// stands beside the name (the avatar, the round buttons shown, the gaps),
+// and the name.
+int HomeScreen::greetingWidth() const {
+    if (!m_greeting)
+        return 0;
+    int beside = 0;
+    int items = 0;
+    for (int i = 0; i < m_greeting->count(); ++i) {
+        QLayoutItem *item = m_greeting->itemAt(i);
+        if (item->isEmpty())
+            continue;
+        ++items;
+        if (item->widget())
+            beside += item->sizeHint().width();
+    }
+    return 2 * Metrics::kPageSide + beside + m_greeting->spacing() * (items - 1) + m_name->sizeHint().width();
+}
+
 void HomeScreen::placePanes() {
     const bool wide = width() >= kTwoPanesFrom;
     if (wide != m_wide) {
@@ -554,7 +575,8 @@ void HomeScreen::placePanes() {
         m_left->setVisible(wide);
         m_divider->setVisible(wide);
     }
-    const int pane = qBound(kLeftPane, int(width() * kLeftPaneShare), kLeftPaneMost);
+    const int share = qBound(kLeftPane, int(width() * kLeftPaneShare), kLeftPaneMost);
+    const int pane = qBound(share, greetingWidth(), qMax(share, int(width() * kLeftPaneNameShare)));
     m_left->setFixedWidth(pane);
     const int listWidth = wide ? width() - pane - 1 : width();
     const int gutter = gutterFor(listWidth);

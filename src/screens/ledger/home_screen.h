@@ -97,6 +97,7 @@ private:
     void renderList();
     void recompute();
     void placePanes();
+    int greetingWidth() const;
     void placeAdd();
     QList<PendingTransaction> sentUnseen(qint64 book) const;
     void applyReload(quint64 ticket, std::optional<qint64> book, quint64 sentSoFar, const Result<Summary> &summary,
@@ -149,6 +150,7 @@ private:
     bool m_wide = false;
 
     QHBoxLayout *m_panes = nullptr;
+    QHBoxLayout *m_greeting = nullptr;
     QScrollArea *m_left = nullptr;
     QVBoxLayout *m_leftColumn = nullptr;
     QWidget *m_divider = nullptr;

@@ -27,6 +27,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/initials_tile.h"
 #include "ui/kit/list_page_body.h"
+#include "ui/kit/menu_placement.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
@@ -350,7 +351,7 @@ void MarketplaceScreen::openRadiusMenu() {
     menu->addSeparator();
     connect(menu->addAction(tr2(QStringLiteral("Otra…"), QStringLiteral("Other…"))), &QAction::triggered, this,
             &MarketplaceScreen::askRadius);
-    menu->popup(m_radius->mapToGlobal(QPoint(0, m_radius->height())), current);
+    popupInWindow(menu, m_radius, m_radius->mapToGlobal(QPoint(0, m_radius->height())), current);
 }
 
 void MarketplaceScreen::askRadius() {

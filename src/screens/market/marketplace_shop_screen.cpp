@@ -122,10 +122,11 @@ QString MarketplaceShopScreen::tokenOf(const QString &url) { return url.section(
 QList<CartLine> MarketplaceShopScreen::added(const QList<CartLine> &cart, const MarketplaceItem &item,
                                              const std::optional<MarketplaceVariant> &variant) {
     QList<CartLine> out = cart;
-    const std::optional<qint64> variantId = variant ? std::optional<qint64>(variant->id) : std::nullopt;
     for (CartLine &line : out) {
-        const std::optional<qint64> lineVariant = line.variant ? std::optional<qint64>(line.variant->id) : std::nullopt;
-        if (line.item.id != item.id || lineVariant != variantId)
+        // Told by flag and id: two optional ids made on the spot had GCC
+        // read one "maybe uninitialized".
+        const bool sameVariant = bool(line.variant) == bool(variant) && (!variant || line.variant->id == variant->id);
+        if (line.item.id != item.id || !sameVariant)
             continue;
         // The stock kept in the line, as it was when the line was made.
         const qint64 stock = line.variant ? line.variant->stock : line.item.stock;

@@ -58,11 +58,21 @@ qint64 SaleDraft::unitsEach(const SaleLine &line) {
     return line.asPack ? qMax<qint64>(1, line.product.packSize.value_or(1)) : 1;
 }
 
+// Both lines hold the variant of one id, or neither holds a saved variant.
+// Told by plain flags and ids: comparing two optional ids made on the spot
+// had GCC read one "maybe uninitialized".
+namespace {
+bool sameSavedVariant(const SaleLine &a, const SaleLine &b) {
+    const bool aSaved = a.variant && a.variant->id;
+    const bool bSaved = b.variant && b.variant->id;
+    return aSaved == bSaved && (!aSaved || *a.variant->id == *b.variant->id);
+}
+} // namespace
+
 qint64 SaleDraft::unitsLeft(const SaleLine &line) const {
-    const std::optional<qint64> variant = line.variant ? line.variant->id : std::nullopt;
     qint64 left = line.variant ? line.variant->stockQty : line.product.stockQty;
     for (const SaleLine &l : cart)
-        if (l.product.id == line.product.id && (l.variant ? l.variant->id : std::nullopt) == variant)
+        if (l.product.id == line.product.id && sameSavedVariant(l, line))
             left -= l.quantity * unitsEach(l);
     return left;
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+// Where a pop-up of `size` wanted at `wanted` stands once kept within
+// `window` (both in screen coordinates): moved back against each edge it
+// would cross, and to the top-left corner when it is larger than the window.
+QPoint keptWithin(const QRect &window, QPoint wanted, QSize size);
+
+// Opens menu at `at` (screen coordinates) inside the window that holds
+// anchor, with `current`, when given, on that point and highlighted, as
+// QMenu::popup puts it. QMenu keeps a menu on the screen only, so a menu
+// opened near the window's edge stood past it, onto the desktop: every menu
+// of the app opens through here.
+void popupInWindow(QMenu *menu, const QWidget *anchor, QPoint at, QAction *current = nullptr);
