@@ -36,6 +36,7 @@ protected:
 private:
     void applyColour();
     int roomAt(int width) const;
+    int roomWidth(int shown) const;
 
     ColorRole m_role;
     bool m_faded = false;
