@@ -592,6 +592,29 @@ private slots:
         QVERIFY(!result);
     }
 
+    // More numbers than a product takes: the sheet shows the server's
+    // refusal naming the limit and stays open with what was typed.
+    void productSheetShowsTheNumbersLimit() {
+        clearEvents();
+        const qint64 id = makeEvent(QStringLiteral("Rifa"), "rifa");
+        Gallery::Window window;
+        window.show(new QWidget);
+        std::optional<std::optional<TicketEvent>> result;
+        TicketProductSheet::show(AppSession::api(), window.navigator()->currentPage(), storedEvent(id), std::nullopt,
+                                 std::nullopt, nullptr, [&](const std::optional<TicketEvent> &r) { result = r; });
+        settle();
+        auto *sheet = window.navigator()->findChild<TicketProductSheet *>();
+        QVERIFY(sheet);
+        QTest::keyClicks(sheet->findChild<QLineEdit *>("productName"), QStringLiteral("Moto"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>("productQuantity"), QStringLiteral("10001"));
+        sheet->save();
+        QVERIFY(QTest::qWaitFor([sheet] { return !sheet->isBusy(); }, 5000));
+        QCOMPARE(sheet->error(), std::optional<QString>("Hasta 10000 por producto: cada uno lleva su número."));
+        QCOMPARE(labelText(sheet, "productError"), *sheet->error());
+        QVERIFY(!result);
+        QVERIFY(storedEvent(id).products.isEmpty());
+    }
+
     // The basket prices and orders what the steppers count; it keeps within
     // the stock the event was read with.
     void basketLinesAndStock() {
