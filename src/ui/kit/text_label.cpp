@@ -46,38 +46,20 @@ int TextLabel::roomAt(int width) const {
 
 int TextLabel::heightForWidth(int width) const { return std::max(QLabel::heightForWidth(width), roomAt(width)); }
 
-// A wrapped line's room is measured at the width it would ask for with its
-// longest text, as a label's own hint is: at the width of what it shows now
-// (nothing, while the line is away) each word would take a line of its own.
-int TextLabel::roomWidth(int shown) const {
-    if (!wordWrap())
-        return shown;
-    const QMargins margins = contentsMargins();
-    const int widest = fontMetrics().averageCharWidth() * 80;
-    int width = shown;
-    for (const QString &text : m_roomFor)
-        width = std::max(width, std::min(widest, fontMetrics().horizontalAdvance(text)) + margins.left() +
-                                    margins.right());
-    return width;
+// A hint takes the room at the width a label of wrapped text asks for when
+// nothing else says, never the room of the texts cut into a narrow column.
+int TextLabel::hintRoom(int hintWidth) const {
+    return roomAt(wordWrap() ? std::min(fontMetrics().averageCharWidth() * 80, maximumWidth()) : hintWidth);
 }
 
-// While it keeps room, a wrapped line asks for the same height whatever it
-// shows, as long as that fits the room: its hint is taken at one width.
 QSize TextLabel::sizeHint() const {
     const QSize size = QLabel::sizeHint();
-    if (m_roomFor.isEmpty())
-        return size;
-    if (!wordWrap())
-        return {size.width(), std::max(size.height(), roomAt(size.width()))};
-    const int width = roomWidth(size.width());
-    return {width, heightForWidth(width)};
+    return {size.width(), std::max(size.height(), hintRoom(size.width()))};
 }
 
 QSize TextLabel::minimumSizeHint() const {
     const QSize size = QLabel::minimumSizeHint();
-    if (m_roomFor.isEmpty())
-        return size;
-    return {size.width(), std::max(wordWrap() ? 0 : size.height(), sizeHint().height())};
+    return {size.width(), std::max(size.height(), hintRoom(size.width()))};
 }
 
 void TextLabel::setFaded(bool faded) {
