@@ -23,6 +23,7 @@
 #include "screens/tickets/ticket_list_screen.h"
 #include "screens/tickets/ticket_paper.h"
 #include "screens/tickets/ticket_product_sheet.h"
+#include "screens/tickets/ticket_purchase_sheet.h"
 #include "screens/tickets/ticket_scan_screen.h"
 #include "screens/tickets/ticket_sell_screen.h"
 #include "screens/tickets/ticket_sold_sheet.h"
@@ -35,6 +36,7 @@
 #include "ui/kit/card_grid.h"
 #include "ui/kit/page.h"
 #include "ui/navigator.h"
+#include "ui/search_sort_bar.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -448,6 +450,16 @@ private slots:
             verifyAtEachSize(window, QStringLiteral("tickets_list"),
                              {QStringLiteral("Tickets"), QStringLiteral("POR COBRAR"), QStringLiteral("Rosa Quispe"),
                               QStringLiteral("debe S/25.00")});
+            // A search that finds nothing says so under the figures and the search.
+            QLineEdit *search = list->findChild<SearchSortBar *>(QStringLiteral("ticketsSearch"))->edit();
+            QTest::keyClicks(search, QStringLiteral("zzz"));
+            QTest::qWait(100);
+            verifyAtEachSize(window, QStringLiteral("tickets_list_no_match"),
+                             {QStringLiteral("POR COBRAR"), QStringLiteral("zzz"),
+                              QStringLiteral("Ningún movimiento coincide con lo que buscas")});
+            search->selectAll();
+            QTest::keyClick(search, Qt::Key_Backspace);
+            QTest::qWait(100);
             QList<Ticket> rosa, juanTicket;
             for (const QList<Ticket> &p : list->purchases()) {
                 if (p.first().holderName == u"Rosa Quispe")
@@ -460,9 +472,17 @@ private slots:
             std::sort(rosa.begin(), rosa.end(), byNumber);
             list->openPurchase(rosa);
             QTest::qWait(500);
+            // Five tickets go two across in tiles 1.45 times as wide as high:
+            // the sheet scrolls to its owed card and send block.
             verifyAtEachSize(window, QStringLiteral("tickets_purchase_sheet"),
-                             {QStringLiteral("5 tickets"), QStringLiteral("Registrar abono"),
-                              QStringLiteral("Enviar los 5 tickets")});
+                             {QStringLiteral("5 tickets"), QStringLiteral("Rosa Quispe"), QStringLiteral("#5")});
+            for (QWidget *up = window.navigator()->findChild<TicketPurchaseSheet *>(); up; up = up->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(up))
+                    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            QTest::qWait(100);
+            verifyPicture(window.save(QStringLiteral("tickets_purchase_sheet_end"),
+                                      {QStringLiteral("Registrar abono"), QStringLiteral("Enviar los 5 tickets")}),
+                          Gallery::kPhone);
             window.navigator()->pop();
             QTest::qWait(100);
             list->openPurchase(juanTicket);

@@ -193,6 +193,7 @@ private slots:
     void productsKeepTheirCentsAndFigures();
     void extraParentMustBeAPlateOfTheEvent();
     void limitCannotFallBelowWhatIsOut();
+    void numberedProductsStopAtTheLimit();
     void numbersAreUniqueCodesUnguessable();
     void deletingFollowsWhatWasSold();
     void anotherBooksEventIsRefused();
@@ -428,6 +429,41 @@ void ServerTicketsTest::limitCannotFallBelowWhatIsOut() {
     QVERIFY(!unlimited.products.first().remaining);
     // Something sold cannot be deleted.
     QCOMPARE(b.call("DELETE", path).status, 409);
+}
+
+// A product takes ten thousand numbers at most, and its sheet is made whole:
+// a new or raised quantity past that is refused in the caller's words, naming
+// the limit, and nothing is stored; one stored with more before keeps its
+// quantity, is edited at it and may go down.
+void ServerTicketsTest::numberedProductsStopAtTheLimit() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Rifa", "rifa")).id;
+    auto refusal = [&](const Answer &answer) {
+        return answer.status == 422 && answer.json.value("code").toString() == QLatin1String("too_many_numbers")
+                   ? answer.json.value("message").toString()
+                   : QStringLiteral("answered %1: %2").arg(answer.status).arg(QString::fromUtf8(answer.body));
+    };
+    QCOMPARE(refusal(b.call("POST", eventPath(id, "/products"), productBody("Moto", "plato", "5.00", 10001))),
+             QStringLiteral("Hasta 10000 por producto: cada uno lleva su número."));
+    QVERIFY(b.event(id).products.isEmpty());
+    const qint64 prize = b.addProduct(id, productBody("Moto", "plato", "5.00", 10000)).products.first().id;
+    QCOMPARE(b.print(id, prize).size(), 10000);
+    QCOMPARE(b.call("PATCH", "/api/profile", {{"locale", "en"}}).status, 200);
+    const QString prizePath = eventPath(id, "/products/") + QString::number(prize);
+    QCOMPARE(refusal(b.call("PATCH", prizePath, productBody("Moto", "plato", "5.00", 10001))),
+             QStringLiteral("Up to 10000 per product: each one gets its own number."));
+
+    const qint64 old = named(b.addProduct(id, productBody("Auto", "plato", "5.00", 0)), "Auto")->id;
+    f.server().context()->db().exec("UPDATE ticket_products SET quantity = 50000 WHERE id = ?", {old});
+    QCOMPARE(named(b.event(id), "Auto")->quantity, 50000);
+    const QString oldPath = eventPath(id, "/products/") + QString::number(old);
+    const Answer renamed = b.call("PATCH", oldPath, productBody("Auto rojo", "plato", "6.00", 50000));
+    QCOMPARE(renamed.status, 200);
+    QCOMPARE(named(read<TicketEvent>(renamed.body), "Auto rojo")->quantity, 50000);
+    QVERIFY(refusal(b.call("PATCH", oldPath, productBody("Auto rojo", "plato", "6.00", 50001))).startsWith("Up to 10000"));
+    QCOMPARE(b.call("PATCH", oldPath, productBody("Auto rojo", "plato", "6.00", 20000)).status, 200);
+    QCOMPARE(named(b.event(id), "Auto rojo")->quantity, 20000);
 }
 
 // Numbers run on through the event across plates, are never made twice, and

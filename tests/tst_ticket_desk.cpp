@@ -6,10 +6,11 @@
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
 #include "support/money_literal.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
-#include "support/screen_host.h"
+#include "support/window_input.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -664,7 +665,99 @@ private slots:
         QVERIFY(!list->findChild<QWidget *>("ticketsSummary"));
     }
 
+    // A search that finds nothing says so under the figures and the search
+    // row, which scroll with the list above the purchases.
+    void searchFindingNothingSaysSo() {
+        const qint64 id = makeEvent(QStringLiteral("Pollada grande"), "comida");
+        const qint64 plate = addPlate(id, QStringLiteral("Pollada"), 0);
+        for (int i = 0; i < 6; ++i)
+            sell(id, plate, 1, QStringLiteral("Rosa"));
+        auto *list = new TicketListScreen(AppSession::api(), storedEvent(id), plate);
+        Host host(list);
+        QTRY_VERIFY(!list->isLoading());
+        settle();
+        auto *search = list->findChild<QWidget *>("ticketsSearch");
+        auto *summary = list->findChild<QWidget *>("ticketsSummary");
+        auto *content = list->findChild<QWidget *>("ticketsList");
+        QVERIFY(search && search->isVisible() && summary && content);
+        QVERIFY(content->isAncestorOf(search) && content->isAncestorOf(summary));
+        QVERIFY(WindowInput::placeOf(search).top() > WindowInput::placeOf(summary).bottom());
+        auto *empty = list->findChild<EmptyState *>();
+        QVERIFY(!empty->isVisible());
+        WindowInput::click(search->findChild<QLineEdit *>());
+        WindowInput::type(list->window(), QStringLiteral("zzz"));
+        QTRY_VERIFY(list->purchases().isEmpty());
+        settle();
+        QVERIFY(empty->isVisible());
+        QCOMPARE(empty->title(), QStringLiteral("No movement matches what you are looking for"));
+        QVERIFY(content->isAncestorOf(empty));
+        QVERIFY(summary->isVisible() && search->isVisible());
+        QVERIFY(WindowInput::placeOf(empty).top() > WindowInput::placeOf(search).bottom());
+    }
+
+    // Five tickets or more go two across in the purchase sheet, each tile
+    // 1.45 times as wide as it is high.
+    void sheetGridTilesKeepTheirShape() {
+        const qint64 id = makeEvent(QStringLiteral("Pollada"), "comida");
+        const qint64 plate = addPlate(id, QStringLiteral("Pollada"), 0);
+        sell(id, plate, 6, QStringLiteral("Rosa"));
+        Host host(new QWidget);
+        TicketPurchaseSheet::show(AppSession::api(), host.navigator()->currentPage(), storedEvent(id),
+                                  storedTickets(id), nullptr, {});
+        QTRY_VERIFY(host.navigator()->findChild<TicketPurchaseSheet *>());
+        settle();
+        const QList<QWidget *> tiles = host.navigator()->findChild<TicketPurchaseSheet *>()->findChildren<QWidget *>(
+            "miniTicket");
+        QCOMPARE(tiles.size(), 6);
+        for (const QWidget *tile : tiles) {
+            const double shape = double(tile->width()) / tile->height();
+            QVERIFY2(qAbs(shape - 1.45) < 0.02,
+                     qPrintable(QStringLiteral("%1x%2").arg(tile->width()).arg(tile->height())));
+        }
+        QCOMPARE(tiles.at(0)->y(), tiles.at(1)->y());
+        QVERIFY(tiles.at(1)->x() > tiles.at(0)->x());
+    }
+
     // ---- The board ---------------------------------------------------------------------
+
+    // A refused sale's red line comes above the board while the seller is on
+    // it: the line keeps its room, so the numbers stay where they stood and
+    // the next press picks the number it was aimed at.
+    void boardRefusalMovesNothing() {
+        const qint64 id = makeEvent(QStringLiteral("Rifa chica"), "rifa");
+        const qint64 prize = addPlate(id, QStringLiteral("Radio"), 12, QStringLiteral("5.00"));
+        QCOMPARE(call("POST", eventPath(id, "/tickets/print-sheet"), {{"productId", prize}}).status, 201);
+        auto *board = new TicketBoardScreen(AppSession::api(), storedEvent(id), prize);
+        Host host(board);
+        QTRY_VERIFY(!board->isLoading());
+        settle();
+        auto ticketOf = [&](qint64 number) {
+            for (int i = 0; i < board->tickets().size(); ++i)
+                if (board->tickets().at(i).number == number)
+                    return i;
+            return -1;
+        };
+        auto spotOf = [&](qint64 number) {
+            return board->board()->mapTo(board->window(), board->board()->cellRect(ticketOf(number)).center());
+        };
+        const QPoint ten = spotOf(10), three = spotOf(3);
+        WindowInput::clickAt(board->window(), ten);
+        QCOMPARE(board->selected(), QList<qint64>{board->tickets().at(ticketOf(10)).id});
+        // Another device sells #10 meanwhile.
+        QCOMPARE(call("POST", eventPath(id, "/tickets/mark-sold"),
+                      {{"ticketIds", QJsonArray{board->tickets().at(ticketOf(10)).id}}, {"name", "Eva"}})
+                     .status,
+                 200);
+        QSignalSpy answered(board, &TicketBoardScreen::answered);
+        board->markSold(QStringLiteral("Rosa"), QString());
+        QVERIFY(answered.wait(5000));
+        settle();
+        QVERIFY(board->findChild<QWidget *>("boardError")->isVisible());
+        QCOMPARE(spotOf(3), three);
+        WindowInput::clickAt(board->window(), three);
+        QCOMPARE(board->selected().size(), 2);
+        QCOMPARE(board->selected().last(), board->tickets().at(ticketOf(3)).id);
+    }
 
     // Numbers chosen survive a reload (F5), also one that another device
     // sold meanwhile: the server then refuses the lot and the choice stays.

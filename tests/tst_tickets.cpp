@@ -5,10 +5,12 @@
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/money_literal.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
 #include "support/screen_host.h"
+#include "support/window_input.h"
 #include "support/window_press.h"
 
 #include "api/api_service.h"
@@ -42,6 +44,7 @@
 #include "ui/app_frame.h"
 #include "ui/kit/button.h"
 #include "ui/kit/divider_line.h"
+#include "ui/kit/field_button.h"
 #include "ui/kit/status_pill.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
@@ -90,7 +93,7 @@ QString labelText(QWidget *root, const QString &name) {
 // old ones hidden until they go), then lets the page draw.
 void click(QWidget *root, const QString &name) {
     QAbstractButton *button = nullptr;
-    QTest::qWaitFor(
+    const bool found = QTest::qWaitFor(
         [&] {
             for (QAbstractButton *b : root->findChildren<QAbstractButton *>(name))
                 if (b->isVisible() && b->isEnabled())
@@ -98,7 +101,7 @@ void click(QWidget *root, const QString &name) {
             return button != nullptr;
         },
         2000);
-    QVERIFY2(button, qPrintable(name));
+    QVERIFY2(found, qPrintable(name));
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::qWait(20);
 }
@@ -420,6 +423,40 @@ private slots:
         QVERIFY(where->suggestions().isEmpty());
     }
 
+    // The To field waits for a start and looks it: an empty frame, its dash
+    // and icon light grey where an open field's icon is mid grey; a press
+    // on it opens nothing. A start picked wakes it.
+    void toFieldLooksDisabledWithoutAStart() {
+        clearEvents();
+        Host host(std::nullopt);
+        auto *to = host.screen->findChild<FieldButton *>("eventToBox");
+        auto *from = host.screen->findChild<FieldButton *>("eventFromBox");
+        QVERIFY(to && from);
+        QVERIFY(!to->isEnabled());
+        auto count = [](QWidget *w, ColorRole role) {
+            const QImage image = w->grab().toImage();
+            const QRgb wanted = themeColor(role).rgb() & 0xFFFFFF;
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += (image.pixel(x, y) & 0xFFFFFF) == wanted;
+            return n;
+        };
+        const QPoint inside(to->width() / 2, to->height() / 2);
+        QCOMPARE(count(from, ColorRole::Muted) > 0, true);
+        QCOMPARE(count(to, ColorRole::Muted), 0);
+        QVERIFY(count(to, ColorRole::Hint) > 0);
+        QCOMPARE(to->grab().toImage().pixelColor(inside), themeColor(ColorRole::Surface));
+        QCOMPARE(from->grab().toImage().pixelColor(inside), themeColor(ColorRole::FieldFill));
+        WindowInput::click(to);
+        settle();
+        QVERIFY(!host.window.navigator()->findChild<HourSheet *>());
+        emit host.screen->findChild<EventTimeField *>("eventFrom")->picked(QTime(18, 0));
+        settle();
+        QVERIFY(to->isEnabled());
+        QVERIFY(count(to, ColorRole::Muted) > 0);
+    }
+
     // A draft's plates are made first, so its extra finds the plate it names;
     // an extra naming no plate goes with every plate.
     void draftedProductsPlatesFirst() {
@@ -534,6 +571,10 @@ private slots:
             texts << l->text();
         QVERIFY2(texts.contains(QStringLiteral("The event and everything it sold go with it. This cannot be undone.")),
                  qPrintable(texts.join('|')));
+        // Nothing sold goes with it: Delete is a text button in red, not a filled one.
+        auto *yes = dialog->findChild<Button *>("confirmYes");
+        QCOMPARE(yes->kind(), Button::Kind::Text);
+        QCOMPARE(yes->role(), std::optional<ColorRole>(ColorRole::Danger));
         click(host.window.navigator(), "confirmYes");
         QVERIFY(QTest::qWaitFor([&] { return host.closedWith.has_value(); }, 5000));
         QCOMPARE(*host.closedWith, QVariant(true));
@@ -577,6 +618,29 @@ private slots:
         // The refusal is the server's, in the account's language.
         QCOMPARE(sheet->error(), std::optional<QString>("No puedes poner menos de lo que ya vendiste o entregaste."));
         QVERIFY(!result);
+    }
+
+    // More numbers than a product takes: the sheet shows the server's
+    // refusal naming the limit and stays open with what was typed.
+    void productSheetShowsTheNumbersLimit() {
+        clearEvents();
+        const qint64 id = makeEvent(QStringLiteral("Rifa"), "rifa");
+        Gallery::Window window;
+        window.show(new QWidget);
+        std::optional<std::optional<TicketEvent>> result;
+        TicketProductSheet::show(AppSession::api(), window.navigator()->currentPage(), storedEvent(id), std::nullopt,
+                                 std::nullopt, nullptr, [&](const std::optional<TicketEvent> &r) { result = r; });
+        settle();
+        auto *sheet = window.navigator()->findChild<TicketProductSheet *>();
+        QVERIFY(sheet);
+        QTest::keyClicks(sheet->findChild<QLineEdit *>("productName"), QStringLiteral("Moto"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>("productQuantity"), QStringLiteral("10001"));
+        sheet->save();
+        QVERIFY(QTest::qWaitFor([sheet] { return !sheet->isBusy(); }, 5000));
+        QCOMPARE(sheet->error(), std::optional<QString>("Hasta 10000 por producto: cada uno lleva su número."));
+        QCOMPARE(labelText(sheet, "productError"), *sheet->error());
+        QVERIFY(!result);
+        QVERIFY(storedEvent(id).products.isEmpty());
     }
 
     // The basket prices and orders what the steppers count; it keeps within
@@ -983,6 +1047,39 @@ private slots:
         QCOMPARE(labelText(sheet, "handedWith"), QStringLiteral("With Nilda"));
         QCOMPARE(labelText(sheet, "handedNumbers"), QStringLiteral("#1 · #2"));
         QCOMPARE(labelText(sheet, "handedOwed"), QStringLiteral("S/20.00"));
+    }
+
+    // The hand-over's refusal comes above its fields and goes with the next
+    // "+": its line keeps its room, so "+" stays under the pointer and three
+    // presses on one spot after the refusal count three.
+    void handOverRefusalMovesNothing() {
+        clearEvents();
+        const qint64 id = makeEvent(QStringLiteral("Pollada"));
+        addProduct(id, QStringLiteral("Pollada"), "plato", 0);
+        Gallery::Window window(Gallery::kDesktop);
+        window.show(new QWidget);
+        auto *assign = new TicketAssignScreen(AppSession::api(), storedEvent(id));
+        window.navigator()->push(assign);
+        auto plus = [assign] {
+            QAbstractButton *shown = nullptr;
+            for (QAbstractButton *b : assign->findChildren<QAbstractButton *>("platePlus"))
+                if (b->isVisible())
+                    shown = b;
+            return shown;
+        };
+        QTRY_VERIFY(plus());
+        settle();
+        WindowInput::click(window.navigator()->findChild<QWidget *>("assignHandOver"));
+        QCOMPARE(assign->error(), std::optional<QString>("Choose how many you are selling"));
+        QVERIFY(assign->findChild<QWidget *>("assignError")->isVisible());
+        settle();
+        const QRect aimed = WindowInput::placeOf(plus());
+        for (int i = 0; i < 3; ++i) {
+            WindowInput::clickAt(assign->window(), aimed.center());
+            settle();
+        }
+        QCOMPARE(assign->basket().count(), 3);
+        QVERIFY(!assign->error());
     }
 
     // The page reads its event again after a sale or a hand-over, not after Back.

@@ -117,7 +117,11 @@ CREATE INDEX IF NOT EXISTS ticket_extras_product ON ticket_extras (product_id);
 constexpr int kMaxEventName = 120;
 constexpr int kMaxEventText = 300;
 constexpr int kMaxEventNotes = 2000;
-constexpr qint64 kMaxTicketQuantity = 100'000;
+// Every product with a quantity gets that many numbered tickets, made and
+// answered in one call under the database's one lock: ten thousand (a
+// four-digit raffle) is made in about a second, where a hundred thousand held
+// every other account up for many seconds.
+constexpr qint64 kMaxNumbered = 10'000;
 
 const QStringList &statuses() {
     static const QStringList list{QStringLiteral("draft"), QStringLiteral("active"), QStringLiteral("done"),
@@ -499,7 +503,7 @@ ProductInput productInput(const ApiRequest &rq, const JsonBody &body) {
     in.costCents = centsField(body, "cost");
     if (body.has(QStringLiteral("quantity"))) {
         const auto q = body.optInteger(QStringLiteral("quantity"));
-        if (!q || *q < 0 || *q > kMaxTicketQuantity)
+        if (!q || *q < 0)
             JsonBody::invalid(QStringLiteral("quantity"));
         in.quantity = *q;
     }
@@ -529,6 +533,13 @@ qint64 saveProduct(ServerContext &ctx, const ApiRequest *rq, qint64 bookId, qint
                        tr("El extra va con un plato de este evento.", "The extra goes with a plate of this event."),
                        QStringLiteral("parentId"));
         }
+        // A product stored with more before the limit keeps its quantity, and may go down.
+        if (in.quantity > kMaxNumbered && (!existing || in.quantity > existing->quantity))
+            refuse(422, "too_many_numbers",
+                   tr("Hasta %1 por producto: cada uno lleva su número.",
+                      "Up to %1 per product: each one gets its own number.")
+                       .arg(kMaxNumbered),
+                   QStringLiteral("quantity"));
         if (existing && in.quantity > 0 && in.quantity < existing->sold + existing->assigned)
             refuse(409, "quantity_below_sold",
                    tr("No puedes poner menos de lo que ya vendiste o entregaste.",

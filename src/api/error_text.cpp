@@ -28,6 +28,13 @@ constexpr Known kKnown[] = {
 };
 } // namespace
 
+QString offlineText(const QString &languageCode) {
+    return languageCode == u"es" ? QStringLiteral("Sin conexión a internet. Revisa tu conexión e inténtalo de nuevo.")
+                                 : QStringLiteral("No internet connection. Check your connection and try again.");
+}
+
+QString offlineText() { return offlineText(LocaleController::instance().code()); }
+
 QString errorText(const CallError &error, const QString &languageCode) {
     const bool es = languageCode == u"es";
     const ApiException *api = error.api();
@@ -35,8 +42,7 @@ QString errorText(const CallError &error, const QString &languageCode) {
         return es ? QStringLiteral("Algo salió mal. Inténtalo de nuevo.")
                   : QStringLiteral("Something went wrong. Please try again.");
     if (api->offline)
-        return es ? QStringLiteral("Sin conexión a internet. Revisa tu conexión e inténtalo de nuevo.")
-                  : QStringLiteral("No internet connection. Check your connection and try again.");
+        return offlineText(languageCode);
     for (const Known &k : kKnown)
         if (api->message == QStringView(k.code))
             return QString::fromUtf16(es ? k.es : k.en);

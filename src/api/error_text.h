@@ -11,3 +11,7 @@
 QString errorText(const CallError &error, const QString &languageCode);
 // In the current interface language.
 QString errorText(const CallError &error);
+// The no-connection sentence alone: a line that keeps room for what a
+// failed call may say measures itself by it.
+QString offlineText(const QString &languageCode);
+QString offlineText();

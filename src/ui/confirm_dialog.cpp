@@ -34,9 +34,15 @@ ConfirmDialog::ConfirmDialog(const ConfirmOptions &options) {
     const QString yesText = !options.confirmText.isEmpty() ? options.confirmText
                             : options.notice               ? tr2(QStringLiteral("Entendido"), QStringLiteral("OK"))
                                                            : tr2(QStringLiteral("Sí"), QStringLiteral("Yes"));
-    auto *yes = new Button(yesText, options.destructive ? Button::Kind::Danger : Button::Kind::Primary, this);
+    auto *yes = new Button(yesText,
+                           options.confirmAsText ? Button::Kind::Text
+                           : options.destructive ? Button::Kind::Danger
+                                                 : Button::Kind::Primary,
+                           this);
     yes->setObjectName(QStringLiteral("confirmYes"));
-    if (!options.destructive)
+    if (options.confirmAsText && options.destructive)
+        yes->setRole(ColorRole::Danger);
+    else if (!options.destructive)
         yes->setRole(options.tone == ConfirmTone::Income    ? std::optional(ColorRole::Income)
                      : options.tone == ConfirmTone::Warning ? std::optional(ColorRole::Warning)
                                                             : std::nullopt);

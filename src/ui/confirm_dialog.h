@@ -15,6 +15,9 @@ struct ConfirmOptions {
     QString confirmText;      // empty: "Yes" / "Sí"
     QString cancelText;       // empty: "Cancel" / "Cancelar"
     bool destructive = false; // the confirm button in red
+    // The confirm as a text button (its words red when destructive): a
+    // lighter question, where nothing that was sold or paid goes with it.
+    bool confirmAsText = false;
     ConfirmTone tone = ConfirmTone::Brand;
     bool notice = false; // nothing to choose: one button ("OK" / "Entendido" when confirmText is empty)
 };

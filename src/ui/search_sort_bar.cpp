@@ -132,12 +132,17 @@ void SearchSortBar::refreshSortIcon() {
 
 void SearchSortBar::applyCompact(bool compact) {
     m_compact = compact;
-    m_outer->setContentsMargins(16, compact ? 6 : 8, 16, compact ? 4 : 6);
+    m_outer->setContentsMargins(m_side, compact ? 6 : 8, m_side, compact ? 4 : 6);
     m_box->setFixedHeight(compact ? 38 : 44);
     m_boxLayout->setContentsMargins(Metrics::kSpace12, 0, Metrics::kSpace6, 0);
     QFont font = themeFont(TextStyle::Body);
     font.setPixelSize(compact ? 13 : 14);
     m_edit->setFont(font);
+}
+
+void SearchSortBar::setSideMargin(int margin) {
+    m_side = margin;
+    applyCompact(m_compact);
 }
 
 void SearchSortBar::showEvent(QShowEvent *event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/metrics.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -68,6 +70,9 @@ public:
 
     // Tighter on short windows; checked on every resize of the window.
     bool isCompact() const { return m_compact; }
+    // Left and right of the field: a list's side under the bar, none where
+    // the bar stands among rows that keep their own sides.
+    void setSideMargin(int margin);
 
 signals:
     // Every edit with the field's untrimmed text, and "" once when cleared.
@@ -96,5 +101,6 @@ private:
     int m_sortIndex = -1;
     std::function<void(int)> m_onSort;
     bool m_compact = false;
+    int m_side = Metrics::kListSide;
     QWidget *m_watchedWindow = nullptr;
 };

@@ -23,6 +23,13 @@
 
 #include <algorithm>
 
+namespace {
+
+QString nothingCounted() { return tr2("Elige cuántos vas a vender", "Choose how many you are selling"); }
+QString nobodyNamed() { return tr2("Pon el nombre de quien se los lleva", "Say who is taking them"); }
+
+} // namespace
+
 QString TicketAssignScreen::rangeText(QList<qint64> numbers) {
     std::sort(numbers.begin(), numbers.end());
     if (numbers.isEmpty())
@@ -128,6 +135,13 @@ void TicketAssignScreen::setupBar() {
 }
 
 void TicketAssignScreen::render() {
+    // The line comes as the hand-over is refused and goes with the next "+"
+    // or "-": it keeps its room, so the fields and steppers under it stay
+    // under the pointer. A longer refusal from the server keeps its own.
+    QStringList room{nothingCounted(), nobodyNamed(), offlineText()};
+    if (m_error)
+        room << *m_error;
+    m_errorLine->keepRoomFor(room);
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
     ticket_parts::showPlates(m_platesLayout, m_basket, [this] {
@@ -145,9 +159,9 @@ void TicketAssignScreen::handOver() {
         return;
     m_error.reset();
     if (m_basket.count() == 0)
-        m_error = tr2("Elige cuántos vas a vender", "Choose how many you are selling");
+        m_error = nothingCounted();
     else if (m_name->trimmedText().isEmpty())
-        m_error = tr2("Pon el nombre de quien se los lleva", "Say who is taking them");
+        m_error = nobodyNamed();
     if (m_error) {
         render();
         return;

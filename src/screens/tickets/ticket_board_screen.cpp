@@ -194,6 +194,12 @@ Cents TicketBoardScreen::total() const {
 
 void TicketBoardScreen::render() {
     m_spinner->setVisible(m_loading);
+    // A refused sale's line comes above the board while the seller is on it:
+    // it keeps its room, so the numbers stay where they were aimed at.
+    QStringList room{offlineText()};
+    if (m_error)
+        room << *m_error;
+    m_errorLine->keepRoomFor(room);
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(!m_loading && m_error);
     m_hint->setVisible(!m_loading);

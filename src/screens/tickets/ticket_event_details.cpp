@@ -171,6 +171,7 @@ void TicketEventPage::confirmDelete() {
     ask.confirmText = tr2("Eliminar", "Delete");
     ask.cancelText = tr2("Cancelar", "Cancel");
     ask.destructive = true;
+    ask.confirmAsText = sold == 0;
     const qint64 id = m_draft.event->id;
     QPointer<TicketEventPage> self(this);
     ConfirmDialog::ask(this, ask, this, [self, id, sold](bool yes) {

@@ -40,12 +40,15 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 constexpr int kListSearchFrom = 5; // tickets of the product from which the search shows
 constexpr int kMiniQrSide = 62;
 constexpr int kMiniStackedQrSide = 56;
 constexpr int kStackedFrom = 5;     // tickets in a sheet from which they go two across
+constexpr double kStackedTileShape = 1.45; // a tile two across: its width over its height
 constexpr int kListBottomRoom = 40;
 
 const QList<TicketSort> kTicketSorts{TicketSort::Newest, TicketSort::Oldest, TicketSort::Pending};
@@ -68,8 +71,9 @@ QWidget *summaryFigure(QWidget *parent, const QString &value, ColorRole role, co
 class MiniTicket : public Card {
 public:
     MiniTicket(const Ticket &t, bool stacked, QWidget *parent)
-        : Card(Card::Look::Tinted, t.isRedeemed() ? ColorRole::Income : ColorRole::Muted, parent) {
+        : Card(Card::Look::Tinted, t.isRedeemed() ? ColorRole::Income : ColorRole::Muted, parent), m_stacked(stacked) {
         setObjectName(QStringLiteral("miniTicket"));
+
         setCornerRadius(Metrics::kRadius12);
         body()->setContentsMargins(Metrics::kSpace12, Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace8);
         auto *line = new QHBoxLayout;
@@ -95,6 +99,17 @@ public:
         if (QWidget *qr = TicketPaper::qrSquare(t.qrUrl, stacked ? kMiniStackedQrSide : kMiniQrSide, this))
             line->addWidget(qr, 0, Qt::AlignVCenter);
     }
+
+protected:
+    // Two across, a tile keeps its shape at whatever width the sheet gives it.
+    void resizeEvent(QResizeEvent *event) override {
+        Card::resizeEvent(event);
+        if (m_stacked)
+            setMinimumHeight(int(std::lround(width() / kStackedTileShape)));
+    }
+
+private:
+    bool m_stacked;
 };
 
 } // namespace
@@ -119,7 +134,8 @@ TicketListScreen::TicketListScreen(ApiService &api, const TicketEvent &event, qi
       m_productId(productId) {
     setObjectName(QStringLiteral("ticketListScreen"));
     appBar()->setTitle(QStringLiteral("Tickets"));
-    addSearch(QStringLiteral("ticketsSearch"));
+    addSearch(QStringLiteral("ticketsSearch"), SearchPlace::InList);
+    showEmptyInList();
     listBody()->setBottomRoom(kListBottomRoom);
     grid()->setSpacing(Metrics::kSpace10);
     grid()->setFill(CardGrid::Fill::Columns);
@@ -133,19 +149,20 @@ TicketListScreen::TicketListScreen(ApiService &api, const TicketEvent &event, qi
     load();
 }
 
-// Above the purchases: a failed reload's words, and the figures of every ticket.
+// Above the search and the purchases, scrolling with them: a failed
+// reload's words, and the figures of every ticket.
 void TicketListScreen::setupTop() {
     QVBoxLayout *rows = listBody()->contentLayout();
     m_errorLine = new TextLabel(QString(), TextStyle::Body, ColorRole::Danger, listBody()->content());
     m_errorLine->setObjectName(QStringLiteral("ticketsError"));
     m_errorLine->setWordWrap(true);
-    rows->insertWidget(rows->indexOf(grid()), m_errorLine);
+    rows->insertWidget(rows->indexOf(searchRow()), m_errorLine);
     m_summaryHolder = new QWidget(listBody()->content());
     // A short list leaves room under it: the summary keeps its own height.
     m_summaryHolder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *holder = new QVBoxLayout(m_summaryHolder);
     holder->setContentsMargins(0, 0, 0, 0);
-    rows->insertWidget(rows->indexOf(grid()), m_summaryHolder);
+    rows->insertWidget(rows->indexOf(searchRow()), m_summaryHolder);
 }
 
 void TicketListScreen::retranslate() {
@@ -252,9 +269,9 @@ void TicketListScreen::render() {
                     "None sold yet. Numbers nobody has taken are on the board.");
     setEmptyTexts(QStringLiteral("confirmation_number"), empty);
     setMoreToCome(m_first.has_value());
-    // The summary stays above an empty search: the list, with no purchase, then shows under it.
-    showList(m_loading && !m_first, failedEmpty ? m_error : std::nullopt,
-             !m_first && groups().isEmpty() && m_tickets.isEmpty() && !m_error);
+    // With no purchase to list, the words say why under the figures and the
+    // search, which stay on view; so they do under a failed reload's error.
+    showList(m_loading && !m_first, failedEmpty ? m_error : std::nullopt, !m_first && groups().isEmpty());
 }
 
 // The figures count every ticket of the product, whatever is searched: they

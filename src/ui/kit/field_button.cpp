@@ -4,6 +4,7 @@
 #include "ui/metrics.h"
 #include "ui/theme.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -41,6 +42,13 @@ void FieldButton::setChevron(const QString &name) {
     update();
 }
 
+void FieldButton::changeEvent(QEvent *event) {
+    QPushButton::changeEvent(event);
+    // A hand over a field that opens nothing would promise a click.
+    if (event->type() == QEvent::EnabledChange)
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
 QSize FieldButton::sizeHint() const { return {240, Metrics::kControlHeight}; }
 QSize FieldButton::minimumSizeHint() const { return {120, Metrics::kControlHeight}; }
 
@@ -48,14 +56,18 @@ void FieldButton::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool lit = hasFocus() || (underMouse() && isEnabled());
-    p.setPen(QPen(themeColor(lit ? ColorRole::Primary : ColorRole::FieldFill), 1));
-    p.setBrush(themeColor(ColorRole::FieldFill));
+    // Disabled, the field says so before it is clicked: an empty frame, its
+    // words and icons light grey.
+    const bool enabled = isEnabled();
+    const bool lit = hasFocus() || (underMouse() && enabled);
+    const ColorRole icons = enabled ? ColorRole::Muted : ColorRole::Hint;
+    p.setPen(QPen(themeColor(lit ? ColorRole::Primary : enabled ? ColorRole::FieldFill : ColorRole::Divider), 1));
+    p.setBrush(themeColor(enabled ? ColorRole::FieldFill : ColorRole::Surface));
     p.drawRoundedRect(box, Metrics::kRadius16, Metrics::kRadius16);
     qreal left = kPad;
     if (!m_iconName.isEmpty()) {
         Icon::paint(&p, QRectF(left, (height() - kFieldIcon) / 2.0, kFieldIcon, kFieldIcon), m_iconName,
-                    themeColor(ColorRole::Muted));
+                    themeColor(icons));
         left += kFieldIcon + Metrics::kSpace12;
     }
     const QRectF text(left, 0, width() - left - kEnd - kChevron - Metrics::kSpace8, height());
@@ -63,9 +75,9 @@ void FieldButton::paintEvent(QPaintEvent *) {
     const QFont font = themeFont(TextStyle::Body);
     const QFontMetrics fm(font);
     p.setFont(font);
-    p.setPen(themeColor(m_value.isEmpty() ? ColorRole::Hint : ColorRole::Text));
+    p.setPen(themeColor(m_value.isEmpty() || !enabled ? ColorRole::Hint : ColorRole::Text));
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(m_value.isEmpty() ? m_placeholder : m_value, Qt::ElideRight, int(text.width())));
     Icon::paint(&p, QRectF(width() - kEnd - kChevron, (height() - kChevron) / 2.0, kChevron, kChevron), m_chevron,
-                themeColor(ColorRole::Muted));
+                themeColor(icons));
 }

@@ -58,17 +58,26 @@ void ListPage::insertUnderBar(QWidget *row) { m_outer->insertWidget(m_outer->ind
 
 void ListPage::addUnderList(QWidget *row) { m_outer->addWidget(row); }
 
-SearchSortBar *ListPage::addSearch(const QString &objectName) {
-    m_searchRow = new QWidget(this);
+SearchSortBar *ListPage::addSearch(const QString &objectName, SearchPlace place) {
+    const bool inList = place == SearchPlace::InList;
+    m_searchRow = new QWidget(inList ? m_body->content() : this);
     auto *line = new QVBoxLayout(m_searchRow);
-    line->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace8);
+    // In the list, the list's gap stands above it and its sides are the list's.
+    line->setContentsMargins(0, inList ? 0 : Metrics::kSpace4, 0, inList ? 0 : Metrics::kSpace8);
     m_search = new SearchSortBar(QString(), m_searchRow);
     m_search->setObjectName(objectName);
+    if (inList)
+        m_search->setSideMargin(0);
     connect(m_search, &SearchSortBar::changed, this, [this](const QString &text) { searchEdited(text); });
     line->addWidget(m_search);
-    m_outer->insertWidget(m_outer->indexOf(m_body), m_searchRow);
+    if (inList)
+        m_body->contentLayout()->insertWidget(m_body->contentLayout()->indexOf(m_grid), m_searchRow);
+    else
+        m_outer->insertWidget(m_outer->indexOf(m_body), m_searchRow);
     return m_search;
 }
+
+void ListPage::showEmptyInList() { m_body->showEmptyInList(m_body->contentLayout()->indexOf(m_grid) + 1); }
 
 Button *ListPage::addFab(const QString &objectName, const QString &iconName) {
     m_fab = new Button(QString(), Button::Kind::Primary, this);

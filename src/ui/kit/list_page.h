@@ -60,8 +60,11 @@ protected:
     void insertUnderBar(QWidget *row);
     // A row of its own under the list (a bar of actions), outside its scroll.
     void addUnderList(QWidget *row);
-    // The search row under the bar; its edits reach searchEdited().
-    SearchSortBar *addSearch(const QString &objectName);
+    // Where the search row stands: under the bar, or at the top of the
+    // scrolling list, where rows of the list's own may go above it.
+    enum class SearchPlace { UnderBar, InList };
+    // The search row; its edits reach searchEdited().
+    SearchSortBar *addSearch(const QString &objectName, SearchPlace place = SearchPlace::UnderBar);
     QWidget *searchRow() const { return m_searchRow; }
     // The compact primary button floating over the bottom right corner, with
     // room kept under the last card so it never covers it.
@@ -74,6 +77,9 @@ protected:
             sorts, current, [label](const T &s) { return label(s); }, [pick](const T &s) { pick(s); }, sortTooltip());
     }
     // The empty state's icon and words (for an empty list or for no match).
+    // In the list, it stands under the cards' place, the rows above them
+    // (its figures, an in-list search) on view with it.
+    void showEmptyInList();
     void setEmptyTexts(const QString &iconName, const QString &title, const QString &message = {});
 
     // How many cards the list holds after its search, sort and filters, and

@@ -80,6 +80,13 @@ void ListPageBody::setEmptyAction(QWidget *action) {
     m_emptyColumn->insertWidget(m_emptyColumn->count() - 1, action, 0, Qt::AlignHCenter);
 }
 
+void ListPageBody::showEmptyInList(int index) {
+    m_emptyInList = true;
+    m_emptyColumn->removeWidget(m_empty);
+    m_rows->insertWidget(index, m_empty);
+    setState(m_state);
+}
+
 void ListPageBody::setBottomRoom(int room) {
     QMargins list = m_rows->contentsMargins();
     list.setBottom(room);
@@ -115,14 +122,17 @@ void ListPageBody::setState(State state) {
     m_state = state;
     // The one leaving hides before the one coming shows, so the body never
     // holds two states' heights at once.
+    const State listed = m_emptyInList && state == State::Empty ? State::Content : state;
     const QList<std::pair<QWidget *, State>> parts{{m_loadingBox, State::Loading},
                                                    {m_errorBox, State::Error},
                                                    {m_emptyBox, State::Empty},
                                                    {m_scroll, State::Content}};
     for (const auto &[widget, shownIn] : parts)
-        if (shownIn != state)
+        if (shownIn != listed)
             widget->setVisible(false);
+    if (m_emptyInList)
+        m_empty->setVisible(state == State::Empty);
     for (const auto &[widget, shownIn] : parts)
-        if (shownIn == state)
+        if (shownIn == listed)
             widget->setVisible(true);
 }

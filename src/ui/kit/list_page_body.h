@@ -44,6 +44,11 @@ public:
     // list), centred in the same block; the body takes it.
     void setEmptyAction(QWidget *action);
 
+    // The empty state shown in the list, at that place among its rows, and
+    // the list with it: for a list whose own rows (its figures, its search)
+    // stay on view when nothing is listed.
+    void showEmptyInList(int index);
+
     // Room left under the list and under the empty block, so floating
     // buttons never cover the last card or the state's words.
     void setBottomRoom(int room);
@@ -72,4 +77,5 @@ private:
     EmptyState *m_empty;
     QScrollArea *m_scroll;
     QVBoxLayout *m_rows;
+    bool m_emptyInList = false;
 };
