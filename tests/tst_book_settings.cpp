@@ -6,7 +6,7 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/screen_host.h"
-#include "support/window_press.h"
+#include "support/window_input.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -561,9 +561,9 @@ private slots:
             QAbstractButton *first = nullptr;
             QTRY_VERIFY((first = field->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))) &&
                         first->isVisible());
-            scrollIntoView(first);
+            WindowInput::bringIntoView(first);
             settle();
-            clickThroughWindow(first);
+            WindowInput::click(first);
             QTRY_VERIFY(screen->latitude().has_value());
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("locationText"))->text(),
                      QStringLiteral("-12.121900, -77.029700"));

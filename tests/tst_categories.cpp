@@ -7,7 +7,7 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/screen_host.h"
-#include "support/window_press.h"
+#include "support/window_input.h"
 
 #include "api/account_api.h"
 #include "api/api_service.h"
@@ -286,7 +286,7 @@ private slots:
         auto *sort = host.screen->findChild<QAbstractButton *>(QStringLiteral("sortButton"));
         QVERIFY(sort && sort->isVisible());
         QVERIFY(sort->mapTo(window, QPoint(sort->width(), 0)).x() > 1100);
-        clickThroughWindow(sort);
+        WindowInput::click(sort);
         QMenu *menu = nullptr;
         QTRY_VERIFY((menu = opened(QStringLiteral("sortMenu"))));
         QVERIFY2(shown.contains(menu->geometry()),
@@ -301,7 +301,7 @@ private slots:
                 more = w;
         QVERIFY(more);
         QVERIFY(more->mapTo(window, QPoint(more->width(), 0)).x() > 1100);
-        clickThroughWindow(more);
+        WindowInput::click(more);
         QTRY_VERIFY((menu = opened(QStringLiteral("categoryMenu"))));
         QVERIFY(shown.contains(menu->geometry()));
         QCOMPARE(menu->geometry().right(), shown.right());

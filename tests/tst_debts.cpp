@@ -12,7 +12,7 @@
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
 #include "support/screen_host.h"
-#include "support/window_press.h"
+#include "support/window_input.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -561,7 +561,7 @@ void DebtsTest::whoWithPickedByClick() {
     DebtFormSheet *form = openForm(window, {debtOf(1, false, 5, QStringLiteral("Roxy"))}, &saved);
     QTRY_VERIFY(!form->contacts().isEmpty());
     auto *name = form->findChild<SuggestField *>();
-    clickThroughWindow(name->field()->edit());
+    WindowInput::click(name->field()->edit());
     QTest::keyClicks(name->field()->edit(), QStringLiteral("rox"));
     settle(); // the rows of "r" and "ro" go once the events run, as between real keystrokes
     QCOMPARE(name->shown().size(), 2);

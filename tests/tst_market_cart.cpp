@@ -9,7 +9,7 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/screen_host.h"
-#include "support/window_press.h"
+#include "support/window_input.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -316,15 +316,15 @@ private slots:
         cart.screen->chooseDelivery(true);
         settle();
         auto *address = cart.screen->findChild<AddressField *>(QStringLiteral("cartAddress"));
-        scrollIntoView(address->edit());
+        WindowInput::bringIntoView(address->edit());
         settle();
-        clickThroughWindow(address->edit());
+        WindowInput::click(address->edit());
         QTest::keyClicks(address->edit(), QStringLiteral("Larco 345"));
         QAbstractButton *first = nullptr;
         QTRY_VERIFY((first = address->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))) && first->isVisible());
-        scrollIntoView(first);
+        WindowInput::bringIntoView(first);
         settle();
-        clickThroughWindow(first);
+        WindowInput::click(first);
         QTRY_VERIFY(address->text().startsWith(QStringLiteral("Av. José Larco 345")));
         cart.screen->send();
         QTRY_VERIFY_WITH_TIMEOUT(cart.closedWith.has_value(), 10000);

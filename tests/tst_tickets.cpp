@@ -11,7 +11,6 @@
 #include "support/typed_money_cases.h"
 #include "support/screen_host.h"
 #include "support/window_input.h"
-#include "support/window_press.h"
 
 #include "api/api_service.h"
 #include "api/session.h"
@@ -412,13 +411,13 @@ private slots:
             new TicketEventPage(AppSession::api(), AppSession::session(), std::nullopt, false), QSize(1200, 800));
         settle();
         auto *where = host.screen->findChild<AddressField *>(QStringLiteral("eventWhere"));
-        clickThroughWindow(where->edit());
+        WindowInput::click(where->edit());
         QTest::keyClicks(where->edit(), QStringLiteral("Larco 345"));
         QAbstractButton *first = nullptr;
         QTRY_VERIFY((first = where->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))) && first->isVisible());
-        scrollIntoView(first);
+        WindowInput::bringIntoView(first);
         settle();
-        clickThroughWindow(first);
+        WindowInput::click(first);
         QTRY_VERIFY(where->text().startsWith(QStringLiteral("Av. José Larco 345")));
         QVERIFY(where->suggestions().isEmpty());
     }

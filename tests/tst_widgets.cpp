@@ -6,7 +6,7 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/screen_host.h"
-#include "support/window_press.h"
+#include "support/window_input.h"
 
 #include "core/json.h"
 #include "core/scratch_folder.h"
@@ -855,7 +855,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto listFor = [&](const QString &typed) {
-            clickThroughWindow(field->edit());
+            WindowInput::click(field->edit());
             field->setText(QString());
             QTest::keyClicks(field->edit(), typed);
             return QTest::qWaitFor([&] { return field->suggestions().size() == 3; });
@@ -863,23 +863,23 @@ private slots:
 
         QVERIFY(listFor(QStringLiteral("Larco")));
         auto *second = field->findChild<QAbstractButton *>(QStringLiteral("suggestion_1"));
-        clickThroughWindow(second);
+        WindowInput::click(second);
         QTRY_COMPARE(field->text(), QStringLiteral("Av. Larco 1, Miraflores"));
         QVERIFY(field->suggestions().isEmpty());
 
         QVERIFY(listFor(QStringLiteral("Larco")));
-        keyThroughWindow(&window, Qt::Key_Down);
-        keyThroughWindow(&window, Qt::Key_Down);
-        keyThroughWindow(&window, Qt::Key_Down);
-        keyThroughWindow(&window, Qt::Key_Up);
+        WindowInput::key(window.window(), Qt::Key_Down);
+        WindowInput::key(window.window(), Qt::Key_Down);
+        WindowInput::key(window.window(), Qt::Key_Down);
+        WindowInput::key(window.window(), Qt::Key_Up);
         QCOMPARE(field->highlighted(), 1);
         QVERIFY(field->edit()->hasFocus());
-        keyThroughWindow(&window, Qt::Key_Return);
+        WindowInput::key(window.window(), Qt::Key_Return);
         QTRY_COMPARE(field->text(), QStringLiteral("Av. Larco 1, Miraflores"));
 
         for (QWidget *elsewhere : {static_cast<QWidget *>(other), scroll->viewport()}) {
             QVERIFY(listFor(QStringLiteral("Larco")));
-            clickThroughWindow(elsewhere, QPoint(4, elsewhere->height() - 4));
+            WindowInput::clickAt(elsewhere->window(), elsewhere->mapTo(elsewhere->window(), QPoint(4, elsewhere->height() - 4)));
             QVERIFY(!field->edit()->hasFocus());
             QVERIFY(field->suggestions().isEmpty());
         }
