@@ -421,10 +421,12 @@ private slots:
                 if (c->property("receiptId").toLongLong() == id)
                     share = c->findChild<QWidget *>(QStringLiteral("receiptShare"));
             QVERIFY(share);
-            area->ensureWidgetVisible(share);
+            // At the page's end, where a page shorter for a moment pulls the scroll up.
+            bar->setValue(bar->maximum());
             settle();
             const int at = bar->value();
             QVERIFY(at > 0);
+            QVERIFY(area->viewport()->rect().contains(share->mapTo(area->viewport(), share->rect().center())));
             press(share);
             QWidget *copy = nullptr;
             QTRY_VERIFY((copy = host.window.navigator()->findChild<QWidget *>(QStringLiteral("receiptShareCopy"))) &&

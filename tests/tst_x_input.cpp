@@ -7,11 +7,16 @@
 #include "support/walk.h"
 
 #include "screens/sales/sale_screen.h"
+#include "screens/tax/sunat_screen.h"
 #include "shell/tarvik_app.h"
 
+#include <QClipboard>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -212,6 +217,65 @@ private slots:
         QWidget *search = shown(app.get(), QStringLiteral("saleSearch"), 2000);
         QVERIFY(pointTo(search ? centreOf(search) : app->mapToGlobal(QPoint(app->width() - 20, 20))));
         QTRY_VERIFY(!inCatalogue(first) && !inCatalogue(next));
+    }
+
+    // Share then Copy link, with the pointer, on a receipt near the foot of the
+    // receipts page: the sheet hands the receipt back with the link it fetched
+    // and the cards are drawn again; the page stays where it was, the first
+    // time (a new link) as the next (the same receipt back).
+    void copiedLinkLeavesTheReceiptsInPlace() {
+        std::unique_ptr<TarvikApp> app = openApp(QStringLiteral("Bodega Santa Rosa"));
+        QVERIFY(app);
+        QVERIFY(shown(app.get(), QStringLiteral("addButton")));
+        auto *sunat = new SunatScreen(AppSession::api(), AppSession::session());
+        app->navigator()->push(sunat);
+        const auto cards = [&] { return sunat->findChildren<QWidget *>(QStringLiteral("receiptCard")); };
+        QTRY_VERIFY_WITH_TIMEOUT(!sunat->isLoading() && cards().size() >= 5, 15000);
+        QScrollBar *bar = sunat->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        // A card with a Share in the list's second half, brought near the
+        // window's foot: the page is scrolled close to its end.
+        qint64 id = 0;
+        for (qsizetype i = cards().size() / 2; i < cards().size() && !id; ++i)
+            if (cards().at(i)->findChild<QWidget *>(QStringLiteral("receiptShare")))
+                id = cards().at(i)->property("receiptId").toLongLong();
+        const auto shareOf = [&]() -> QWidget * {
+            for (QWidget *c : cards())
+                if (c->property("receiptId").toLongLong() == id)
+                    return c->findChild<QWidget *>(QStringLiteral("receiptShare"));
+            return nullptr;
+        };
+        QVERIFY(shareOf());
+        QWidget *viewport = sunat->scrollArea()->viewport();
+        QTRY_VERIFY([&] {
+            sunat->scrollArea()->ensureWidgetVisible(shareOf(), 0, 120);
+            QTest::qWait(100);
+            return viewport->rect().contains(shareOf()->mapTo(viewport, shareOf()->rect().center()));
+        }());
+        for (int round = 0; round < 2; ++round) {
+            QGuiApplication::clipboard()->clear();
+            const int at = bar->value();
+            QVERIFY(at > 0);
+            QWidget *share = shareOf();
+            QVERIFY(share && share->isVisible());
+            QVERIFY(clickAt(centreOf(share)));
+            QWidget *copy = shown(app.get(), QStringLiteral("receiptShareCopy"));
+            QVERIFY(copy);
+            // Clicked once the sheet has risen.
+            QPoint spot;
+            QTRY_VERIFY([&] {
+                const QPoint before = centreOf(copy);
+                QTest::qWait(60);
+                spot = centreOf(copy);
+                return spot == before;
+            }());
+            QVERIFY(clickAt(spot));
+            QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->text().contains(QStringLiteral("/m/receipts/")),
+                                     10000);
+            QTRY_VERIFY(app->navigator()->topRoute() == sunat);
+            QTest::qWait(600); // the sheet's fall, and whatever follows it
+            QCOMPARE(bar->value(), at);
+        }
     }
 };
 

@@ -118,12 +118,15 @@ void IssuedReceiptsSection::drawCards() {
     for (int i = 0; i < m_documents.size() && i < kShown; ++i) {
         QWidget *made = card(m_documents.at(i), m_currency);
         m_cards->addWidget(made);
+        // Shown now, not when the layout gets round to it: the first layout
+        // after the clearing would count only the cards already shown, the
+        // page would shrink under a scroll near its end and the scroll stay
+        // pulled up once the cards are back.
+        made->show();
         auto *twin = focusId.isValid() && made->property("receiptId") == focusId ? made->findChild<QWidget *>(focusName)
                                                                                  : nullptr;
-        if (twin) {
-            made->show();
+        if (twin)
             twin->setFocus(Qt::OtherFocusReason);
-        }
     }
 }
 
