@@ -23,9 +23,7 @@ void cardGridShare(QWidget *cell) { cell->setSizePolicy(QSizePolicy::Ignored, ce
 // a search keystroke cost more than the rest of it.
 class CardColumns : public QLayout {
 public:
-    CardColumns(int columns, int gap) : m_columns(qMax(1, columns)), m_gap(gap) {
-        setContentsMargins(0, 0, 0, 0);
-    }
+    CardColumns(int columns, int gap) : m_columns(qMax(1, columns)), m_gap(gap) { setContentsMargins(0, 0, 0, 0); }
     ~CardColumns() override { qDeleteAll(m_items); }
 
     void addItem(QLayoutItem *item) override { m_items.append(item); }
@@ -63,8 +61,7 @@ private:
             // Equal shares, the odd pixels spread as a row of stretches spreads them.
             const int left = room * c / m_columns, right = room * (c + 1) / m_columns;
             const int width = qMin(right - left, item->maximumSize().width());
-            const int height =
-                item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+            const int height = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
             const int clamped = qBound(item->minimumSize().height(), height, item->maximumSize().height());
             if (apply)
                 item->setGeometry(QRect(rect.x() + left + m_gap * c, tops[c], width, clamped));
