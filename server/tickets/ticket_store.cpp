@@ -596,8 +596,8 @@ std::string ticketsQuery(const std::string &where, QVariantList &params, TicketO
     params += QVariantList(params);
     return "WITH tops AS (SELECT t.product_id, COALESCE(t.sale_id, -t.id) AS purchase, MAX(t.number) AS top" + from +
            " WHERE " + where + " GROUP BY 1, 2) SELECT " + kTicketColumns + from +
-           " JOIN tops ON tops.product_id = t.product_id AND tops.purchase = COALESCE(t.sale_id, -t.id) WHERE " + where +
-           " ORDER BY t.product_id, tops.top DESC, t.number DESC";
+           " JOIN tops ON tops.product_id = t.product_id AND tops.purchase = COALESCE(t.sale_id, -t.id) WHERE " +
+           where + " ORDER BY t.product_id, tops.top DESC, t.number DESC";
 }
 
 } // namespace
@@ -620,47 +620,47 @@ void writeTicketsWhere(JsonText &out, Db &db, const std::string &where, const QV
     QVariantList bound = params;
     const std::string query = ticketsQuery(where, bound, order);
     db.each(query, bound, [&](const DbCursor &c) {
-                const qint64 id = c.integer(0);
-                const QString code = c.text(3);
-                out.beginObject();
-                out.key("code").string(code);
-                out.key("extras");
-                if (const auto found = extras.constFind(id); found != extras.cend()) {
-                    out.value(*found);
-                } else {
-                    out.beginArray();
-                    out.endArray();
-                }
-                out.key("holderName");
-                writeTextOrNull(out, c, 10);
-                out.key("holderPhone");
-                writeTextOrNull(out, c, 11);
-                out.key("id").integer(id);
-                out.key("imageUrl").string(pictureLink(code));
-                out.key("number").integer(c.integer(2));
-                // Always written: the app reads a missing figure as paid in full.
-                out.key("paid").cents(c.integer(6));
-                out.key("price").cents(c.integer(5));
-                out.key("productId").integer(c.integer(7));
-                out.key("productName").utf8(c.utf8(8));
-                out.key("qrUrl").string(qrLink(c.integer(1), id));
-                out.key("redeemedAt");
-                writeTextOrNull(out, c, 17);
-                out.key("saleId");
-                writeIntegerOrNull(out, c, 14);
-                out.key("sellerName");
-                writeTextOrNull(out, c, 12);
-                out.key("sellerPaysTo");
-                writeTextOrNull(out, c, 13);
-                out.key("soldAt");
-                writeTextOrNull(out, c, 16);
-                out.key("soldBy");
-                writeTextOrNull(out, c, 15);
-                out.key("status").utf8(c.utf8(4));
-                out.key("what");
-                writeTextOrNull(out, c, 9);
-                out.endObject();
-            });
+        const qint64 id = c.integer(0);
+        const QString code = c.text(3);
+        out.beginObject();
+        out.key("code").string(code);
+        out.key("extras");
+        if (const auto found = extras.constFind(id); found != extras.cend()) {
+            out.value(*found);
+        } else {
+            out.beginArray();
+            out.endArray();
+        }
+        out.key("holderName");
+        writeTextOrNull(out, c, 10);
+        out.key("holderPhone");
+        writeTextOrNull(out, c, 11);
+        out.key("id").integer(id);
+        out.key("imageUrl").string(pictureLink(code));
+        out.key("number").integer(c.integer(2));
+        // Always written: the app reads a missing figure as paid in full.
+        out.key("paid").cents(c.integer(6));
+        out.key("price").cents(c.integer(5));
+        out.key("productId").integer(c.integer(7));
+        out.key("productName").utf8(c.utf8(8));
+        out.key("qrUrl").string(qrLink(c.integer(1), id));
+        out.key("redeemedAt");
+        writeTextOrNull(out, c, 17);
+        out.key("saleId");
+        writeIntegerOrNull(out, c, 14);
+        out.key("sellerName");
+        writeTextOrNull(out, c, 12);
+        out.key("sellerPaysTo");
+        writeTextOrNull(out, c, 13);
+        out.key("soldAt");
+        writeTextOrNull(out, c, 16);
+        out.key("soldBy");
+        writeTextOrNull(out, c, 15);
+        out.key("status").utf8(c.utf8(4));
+        out.key("what");
+        writeTextOrNull(out, c, 9);
+        out.endObject();
+    });
     out.endArray();
 }
 
