@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QTextBoundaryFinder>
 
+#include <charconv>
+#include <cmath>
+
 class TestMoney : public QObject {
     Q_OBJECT
 private slots:
@@ -195,6 +198,25 @@ private slots:
                     {"json", "-9999999999999.99", -999999999999999},
                     {"json", "123456789012.37", 12345678901237},
                     {"json", "1e300", -1},
+                    // Halves by the text, not by the double below them.
+                    {"json", "0.005", 1},
+                    {"json", "-0.005", -1},
+                    {"json", "1.005", 101},
+                    {"json", "2.675", 268},
+                    {"json", "-2.675", -268},
+                    {"json", "0.015", 2},
+                    // Many decimals, exponents, and about the largest exact double.
+                    {"json", "12.3456789", 1235},
+                    {"json", "0.1249999", 12},
+                    {"json", "-7.0049999999", -700},
+                    {"json", "1.2345e3", 123450},
+                    {"json", "5e-3", 1},
+                    {"json", "-1.5e-2", -2},
+                    {"json", "25.10e1", 25100},
+                    {"json", "70368744177663.99", 7036874417766399},
+                    {"json", "-70368744177663.99", -7036874417766399},
+                    {"json", "7.1e13", 7100000000000000},
+                    {"json", "-0.0", 0},
                     {"typed", "1.234,56", 123456},
                     {"typed", "9,999,999,999,999.99", 999999999999999},
                     {"typed", "10000000000000", -1},
@@ -220,6 +242,31 @@ private slots:
         // What a request writes reads back as the same amount.
         if (read)
             QCOMPARE(Cents::fromDecimal(QByteArray::number(read->units(), 'g', 17).toStdString()), read);
+    }
+
+    // A number read from the answer is the amount its shortest decimal text
+    // says, whichever way the reader gets there: whole hundredths, thirds,
+    // halves of a cent and odd doubles near the edge of exact hundredths.
+    void centsReadAsShortestText() {
+        QList<double> numbers;
+        for (qint64 h = -20000; h <= 20000; h += 7)
+            numbers << double(h) / 100 << double(h) / 1000 << double(h) / 3 << (double(h) + 0.5) / 100;
+        for (double big = 1; big < 1e15; big *= 3.7)
+            numbers << big + 0.01 << -big - 0.37 << std::nextafter(big + 0.05, 1e300);
+        QByteArray json = "[";
+        for (const double n : numbers)
+            json += QByteArray::number(n, 'g', 17) + ',';
+        json.back() = ']';
+        const JsonDocument doc = JsonDocument::parse(json);
+        const QList<JsonValue> read = doc.root().toArray();
+        QCOMPARE(read.size(), numbers.size());
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            char text[32];
+            const auto written = std::to_chars(std::begin(text), std::end(text), read[i].toNumber());
+            const std::optional<Cents> byText = Cents::fromDecimal(std::string_view(text, size_t(written.ptr - text)));
+            QVERIFY2(byText, text);
+            QCOMPARE(read[i].toCents(), *byText);
+        }
     }
 
     // The backend's rules: sums and quantities exact; a rate taken to four

@@ -838,6 +838,17 @@ private slots:
         QTRY_COMPARE(at(cards[2]).x(), at(cards[0]).x());
         QCOMPARE(at(cards[3]).x(), at(cards[1]).x());
         QTRY_VERIFY(at(cards[3]).y() < at(cards[2]).y()); // no gap left beside the tall card
+        QCOMPARE(at(cards[2]).y(), at(cards[0]).y() + 120 + Metrics::kGridGap);
+        // In columns too the cards stay the grid's: another parent styles a card again.
+        for (QWidget *card : cards)
+            QCOMPARE(card->parentWidget(), grid);
+        const QList<QWidget *> shifted{cards[1], cards[0], cards[2], cards[3], cards[4]};
+        grid->setCards(shifted, grid->footer());
+        QTRY_VERIFY(at(cards[0]).x() > at(cards[1]).x());
+        QCOMPARE(at(cards[1]).y(), 0);
+        QCOMPARE(cards[0]->parentWidget(), grid);
+        grid->setCards(cards, grid->footer());
+        QTRY_COMPARE(at(cards[0]).x(), 0);
 
         page.resize(500, 600);
         QTRY_COMPARE(grid->columns(), 1);

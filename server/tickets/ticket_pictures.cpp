@@ -21,6 +21,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace standin {
 
 namespace tickets {
@@ -145,12 +147,21 @@ void qrPicture(ApiRequest &rq, ApiReply &rp) {
 
 } // namespace
 
+// Written for every ticket of a list of tens of thousands: the codes the
+// server makes need no escape, and are then put in as they are.
 QString pictureLink(const QString &code) {
+    const bool plain = std::all_of(code.cbegin(), code.cend(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+               c == u'_' || c == u'.' || c == u'~';
+    });
+    if (plain)
+        return QStringLiteral("/t/") + code + QStringLiteral(".png");
     return QStringLiteral("/t/") + QString::fromLatin1(QUrl::toPercentEncoding(code)) + QStringLiteral(".png");
 }
 
 QString qrLink(qint64 eventId, qint64 ticketId) {
-    return QStringLiteral("/api/ticket-events/%1/tickets/%2/qr.png").arg(eventId).arg(ticketId);
+    return QStringLiteral("/api/ticket-events/") + QString::number(eventId) + QStringLiteral("/tickets/") +
+           QString::number(ticketId) + QStringLiteral("/qr.png");
 }
 
 QByteArray ticketPicture(Db &db, qint64 ticketId) {

@@ -589,13 +589,26 @@ std::vector<qint64> printSheet(ServerContext &ctx, qint64 bookId, qint64 eventId
 
 namespace {
 
-std::string ticketOrderClause(TicketOrder order) {
+constexpr const char *kTicketColumns =
+    "t.id, t.event_id, t.number, t.code, t.status, t.price_cents, t.paid_cents, t.product_id, p.name, t.what, "
+    "t.holder_name, t.holder_phone, t.seller_name, t.seller_pays_to, t.sale_id, t.sold_by, t.sold_at, t.redeemed_at";
+
+// The tickets with their product's name, in the order asked; the where
+// clause's values are bound to params (twice over for a purchase's order).
+std::string ticketsQuery(const std::string &where, QVariantList &params, TicketOrder order) {
+    const std::string from = " FROM tickets t JOIN ticket_products p ON p.id = t.product_id";
     if (order == TicketOrder::ByNumber)
-        return " ORDER BY t.number";
+        return std::string("SELECT ") + kTicketColumns + from + " WHERE " + where + " ORDER BY t.number";
     // A purchase is the product's tickets of one sale, or one ticket without
     // a sale; the app's list shows them so, newest (highest number) first.
-    return " ORDER BY t.product_id, MAX(t.number) OVER (PARTITION BY t.product_id, COALESCE(t.sale_id, -t.id)) DESC, "
-           "t.number DESC";
+    // Each purchase's highest number is taken in a pass of its own over a
+    // few narrow columns: as a window over the rows, the wide rows were
+    // sorted twice, the longest part of a long list's answer.
+    params += QVariantList(params);
+    return "WITH tops AS (SELECT t.product_id, COALESCE(t.sale_id, -t.id) AS purchase, MAX(t.number) AS top" + from +
+           " WHERE " + where + " GROUP BY 1, 2) SELECT " + kTicketColumns + from +
+           " JOIN tops ON tops.product_id = t.product_id AND tops.purchase = COALESCE(t.sale_id, -t.id) WHERE " +
+           where + " ORDER BY t.product_id, tops.top DESC, t.number DESC";
 }
 
 } // namespace
@@ -615,52 +628,50 @@ void writeTicketsWhere(JsonText &out, Db &db, const std::string &where, const QV
             });
     // Straight from the rows into the text, keys in QJsonObject's order.
     out.beginArray();
-    db.each("SELECT t.id, t.event_id, t.number, t.code, t.status, t.price_cents, t.paid_cents, t.product_id, p.name, "
-            "t.what, t.holder_name, t.holder_phone, t.seller_name, t.seller_pays_to, t.sale_id, t.sold_by, t.sold_at, "
-            "t.redeemed_at FROM tickets t JOIN ticket_products p ON p.id = t.product_id WHERE " +
-                where + ticketOrderClause(order),
-            params, [&](const DbCursor &c) {
-                const qint64 id = c.integer(0);
-                const QString code = c.text(3);
-                out.beginObject();
-                out.key("code").string(code);
-                out.key("extras");
-                if (const auto found = extras.constFind(id); found != extras.cend()) {
-                    out.value(*found);
-                } else {
-                    out.beginArray();
-                    out.endArray();
-                }
-                out.key("holderName");
-                writeTextOrNull(out, c, 10);
-                out.key("holderPhone");
-                writeTextOrNull(out, c, 11);
-                out.key("id").integer(id);
-                out.key("imageUrl").string(pictureLink(code));
-                out.key("number").integer(c.integer(2));
-                // Always written: the app reads a missing figure as paid in full.
-                out.key("paid").cents(c.integer(6));
-                out.key("price").cents(c.integer(5));
-                out.key("productId").integer(c.integer(7));
-                out.key("productName").utf8(c.utf8(8));
-                out.key("qrUrl").string(qrLink(c.integer(1), id));
-                out.key("redeemedAt");
-                writeTextOrNull(out, c, 17);
-                out.key("saleId");
-                writeIntegerOrNull(out, c, 14);
-                out.key("sellerName");
-                writeTextOrNull(out, c, 12);
-                out.key("sellerPaysTo");
-                writeTextOrNull(out, c, 13);
-                out.key("soldAt");
-                writeTextOrNull(out, c, 16);
-                out.key("soldBy");
-                writeTextOrNull(out, c, 15);
-                out.key("status").utf8(c.utf8(4));
-                out.key("what");
-                writeTextOrNull(out, c, 9);
-                out.endObject();
-            });
+    QVariantList bound = params;
+    const std::string query = ticketsQuery(where, bound, order);
+    db.each(query, bound, [&](const DbCursor &c) {
+        const qint64 id = c.integer(0);
+        const QString code = c.text(3);
+        out.beginObject();
+        out.key("code").string(code);
+        out.key("extras");
+        if (const auto found = extras.constFind(id); found != extras.cend()) {
+            out.value(*found);
+        } else {
+            out.beginArray();
+            out.endArray();
+        }
+        out.key("holderName");
+        writeTextOrNull(out, c, 10);
+        out.key("holderPhone");
+        writeTextOrNull(out, c, 11);
+        out.key("id").integer(id);
+        out.key("imageUrl").string(pictureLink(code));
+        out.key("number").integer(c.integer(2));
+        // Always written: the app reads a missing figure as paid in full.
+        out.key("paid").cents(c.integer(6));
+        out.key("price").cents(c.integer(5));
+        out.key("productId").integer(c.integer(7));
+        out.key("productName").utf8(c.utf8(8));
+        out.key("qrUrl").string(qrLink(c.integer(1), id));
+        out.key("redeemedAt");
+        writeTextOrNull(out, c, 17);
+        out.key("saleId");
+        writeIntegerOrNull(out, c, 14);
+        out.key("sellerName");
+        writeTextOrNull(out, c, 12);
+        out.key("sellerPaysTo");
+        writeTextOrNull(out, c, 13);
+        out.key("soldAt");
+        writeTextOrNull(out, c, 16);
+        out.key("soldBy");
+        writeTextOrNull(out, c, 15);
+        out.key("status").utf8(c.utf8(4));
+        out.key("what");
+        writeTextOrNull(out, c, 9);
+        out.endObject();
+    });
     out.endArray();
 }
 

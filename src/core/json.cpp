@@ -37,6 +37,9 @@ QString fromView(std::string_view s) { return QString::fromUtf8(s.data(), qsizet
 
 [[noreturn]] void typeError(const char *expected) { throw JsonReadError(std::string("expected ") + expected); }
 
+// Below this many units a double's spacing is under a hundredth.
+constexpr double kHundredthsExactBelow = 0x1p46;
+
 // The texts sharedTextOpt() handed out on this thread, by their UTF-8 bytes.
 // Only short texts repeat across records; the set is emptied once it is full,
 // so a list of unique texts read this way costs a look-up each and no more.
@@ -126,8 +129,21 @@ Cents JsonValue::toCents() const {
         // spacing is under a hundredth, so its shortest decimal form is the
         // text the answer carried for every amount with at most two decimals:
         // every amount a field allows, read to the hundredth.
+        const double units = e.get_double().value_unsafe();
+        // Most amounts do have at most two decimals: then the whole number of
+        // hundredths nearest to it, divided back, is the very same double,
+        // and that is the only number of hundredths within its spacing, so
+        // its shortest form is those hundredths. That costs no text; any
+        // other number (more decimals to round, a large one) goes by its text.
+        if (std::fabs(units) < kHundredthsExactBelow) {
+            const double hundredths = std::nearbyint(units * 100.0);
+            if (hundredths / 100.0 == units) {
+                cents = Cents(qint64(hundredths));
+                break;
+            }
+        }
         char text[32];
-        const auto written = std::to_chars(std::begin(text), std::end(text), e.get_double().value_unsafe());
+        const auto written = std::to_chars(std::begin(text), std::end(text), units);
         cents = Cents::fromDecimal(std::string_view(text, size_t(written.ptr - text)));
         break;
     }
@@ -233,11 +249,33 @@ void JsonReader::fail(std::string_view key, const char *expected) {
 }
 
 std::optional<JsonValue> JsonReader::value(std::string_view key) const {
-    dom::object obj = JsonValueAccess::get(m_object).get_object().value_unsafe();
-    dom::element e;
-    if (obj.at_key(key).get(e) || e.is_null())
+    static_assert(sizeof(dom::object::iterator) <= sizeof(m_next), "JsonReader's place too small");
+    static_assert(std::is_trivially_copyable_v<dom::object::iterator>);
+    const dom::object obj = JsonValueAccess::get(m_object).get_object().value_unsafe();
+    // A record's reader asks for its keys in about the order the server
+    // writes them, so the search starts after the key found last and comes
+    // round to it: most keys are then found at the first look, where a
+    // search from the top would pass every key before them.
+    dom::object::iterator from = obj.begin();
+    if (m_hasNext)
+        std::memcpy(static_cast<void *>(&from), m_next, sizeof(from));
+    const auto found = [this, key](dom::object::iterator field, dom::object::iterator end) -> std::optional<dom::element> {
+        for (; field != end; ++field)
+            if (field.key_equals(key)) {
+                const dom::element e = field.value();
+                ++field;
+                std::memcpy(m_next, static_cast<const void *>(&field), sizeof(field));
+                m_hasNext = true;
+                return e;
+            }
         return std::nullopt;
-    return JsonValueAccess::make(e);
+    };
+    std::optional<dom::element> e = found(from, obj.end());
+    if (!e && m_hasNext)
+        e = found(obj.begin(), from);
+    if (!e || e->is_null())
+        return std::nullopt;
+    return JsonValueAccess::make(*e);
 }
 
 JsonReader JsonReader::elementObject(std::string_view key, const JsonValue &item) {

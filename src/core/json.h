@@ -165,6 +165,9 @@ private:
     // The key's string where it lies in the document; nothing when absent.
     std::optional<std::string_view> stringView(std::string_view key) const;
     JsonValue m_object;
+    // Where value() looks first: just after the key it found last.
+    alignas(8) mutable unsigned char m_next[16] = {};
+    mutable bool m_hasNext = false;
 };
 
 // Reads a whole list of records from an array value.

@@ -25,22 +25,24 @@ TransactionOrigin TransactionOrigin::fromJson(const JsonReader &r) {
     return o;
 }
 
+// Read in the order the server writes the keys (by name), which the reader
+// finds each at its first look.
 Transaction Transaction::fromJson(const JsonReader &r) {
     Transaction t;
-    t.id = r.requiredInteger("id");
-    t.origin = r.object<TransactionOrigin>("origin");
-    t.type = txnTypeFromApi(r.requiredText("type"));
     t.amount = r.requiredCents("amount");
-    t.description = r.textOpt("description");
+    t.attachmentName = r.textOpt("attachmentName");
     // A book has few categories and people and many entries.
+    t.attachmentType = r.sharedTextOpt("attachmentType");
     t.category = r.sharedTextOpt("category");
     t.categoryId = r.wholeOpt("categoryId");
+    t.description = r.textOpt("description");
+    t.id = r.requiredInteger("id");
     t.occurredAt = r.requiredInstant("occurredAt");
+    t.origin = r.object<TransactionOrigin>("origin");
     t.photoUrl = r.textOpt("photoUrl");
-    t.attachmentName = r.textOpt("attachmentName");
-    t.attachmentType = r.sharedTextOpt("attachmentType");
     t.registeredBy = r.sharedTextOpt("registeredBy");
     r.integerOpt("registeredById");
+    t.type = txnTypeFromApi(r.requiredText("type"));
     return t;
 }
 

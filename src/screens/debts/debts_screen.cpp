@@ -83,24 +83,35 @@ QList<Debt> DebtsScreen::matching(const QList<Debt> &debts, const QString &query
 
 QList<qsizetype> DebtsScreen::orderOf(const QList<Debt> &debts, SearchTexts &texts, const QString &query,
                                       const QString &direction, DebtSort sort) {
-    const QString q = query.trimmed().toLower();
-    if (!q.isEmpty())
-        texts.follow(debts, debtSearchText);
+    return found(debts, sortedOf(debts, direction, sort), texts, query);
+}
+
+QList<qsizetype> DebtsScreen::sortedOf(const QList<Debt> &debts, const QString &direction, DebtSort sort) {
     QList<qsizetype> out;
     out.reserve(debts.size());
-    for (qsizetype i = 0; i < debts.size(); ++i) {
-        if (!direction.isEmpty() && debts.at(i).direction != direction)
-            continue;
-        if (!q.isEmpty() && !texts.holds(i, q))
-            continue;
-        out << i;
-    }
+    for (qsizetype i = 0; i < debts.size(); ++i)
+        if (direction.isEmpty() || debts.at(i).direction == direction)
+            out << i;
     putInOrderOf(out, debts, [sort](const Debt &a, const Debt &b) {
         const bool openA = DebtLook::isOpen(a), openB = DebtLook::isOpen(b);
         if (openA != openB)
             return openA;
         return debtBefore(a, b, sort);
     });
+    return out;
+}
+
+QList<qsizetype> DebtsScreen::found(const QList<Debt> &debts, const QList<qsizetype> &sorted, SearchTexts &texts,
+                                    const QString &query) {
+    const QString q = query.trimmed().toLower();
+    if (q.isEmpty())
+        return sorted;
+    texts.follow(debts, debtSearchText);
+    QList<qsizetype> out;
+    out.reserve(sorted.size());
+    for (const qsizetype i : sorted)
+        if (texts.holds(i, q))
+            out << i;
     return out;
 }
 
@@ -200,8 +211,12 @@ QList<Debt> DebtsScreen::shown() const {
 }
 
 const QList<qsizetype> &DebtsScreen::order() const {
-    if (!m_order)
-        m_order = orderOf(m_debts, m_searchTexts, query(), m_direction, m_sort);
+    if (!m_order) {
+        // The sort is kept for the keys that follow: a keystroke only picks from it, in its order.
+        if (!m_sorted)
+            m_sorted = sortedOf(m_debts, m_direction, m_sort);
+        m_order = found(m_debts, *m_sorted, m_searchTexts, query());
+    }
     return *m_order;
 }
 
@@ -250,6 +265,7 @@ void DebtsScreen::setSort(DebtSort sort) {
     m_sort = sort;
     dropFirst();
     m_order.reset();
+    m_sorted.reset();
     refreshSortMenu();
     render();
 }
@@ -258,6 +274,7 @@ void DebtsScreen::setDirection(const QString &direction) {
     m_direction = direction;
     dropFirst();
     m_order.reset();
+    m_sorted.reset();
     m_filter->setCurrentIndex(direction == u"receivable" ? 1 : direction == u"payable" ? 2 : 0);
     paging()->resetPaging();
     render();
@@ -282,6 +299,7 @@ void DebtsScreen::load(bool quiet) {
         if (r.ok()) {
             self->m_debts = r.value().items;
             self->m_order.reset();
+            self->m_sorted.reset();
             self->forgetCards();
             self->m_searchTexts.forget();
             self->m_owedToUs = r.value().owedToUs;

@@ -80,6 +80,10 @@ private:
     const Debt &visibleAt(qsizetype i) const { return m_first ? m_first->at(i) : m_debts.at(order().at(i)); }
     static QList<qsizetype> orderOf(const QList<Debt> &debts, SearchTexts &texts, const QString &query,
                                     const QString &direction, DebtSort sort);
+    // The debts of a direction in the sort's order, and those of them the query finds, in that order.
+    static QList<qsizetype> sortedOf(const QList<Debt> &debts, const QString &direction, DebtSort sort);
+    static QList<qsizetype> found(const QList<Debt> &debts, const QList<qsizetype> &sorted, SearchTexts &texts,
+                                  const QString &query);
     void setupTotals();
     void setupFilter();
     void retranslate();
@@ -95,6 +99,8 @@ private:
     Session &m_session;
     QList<Debt> m_debts;
     mutable std::optional<QList<qsizetype>> m_order;
+    // The whole list in the sort's order, for the direction chosen.
+    mutable std::optional<QList<qsizetype>> m_sorted;
     mutable SearchTexts m_searchTexts;
     // The first debts on view while a long list's rest is read.
     std::optional<QList<Debt>> m_first;

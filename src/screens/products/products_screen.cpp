@@ -139,7 +139,10 @@ ProductsScreen::ProductsScreen(ApiService &api, Session &session, StockSteps *st
     setupActions();
     connect(&m_steps, &StockSteps::answered, this, &ProductsScreen::applyStock);
     connect(&m_steps, &StockSteps::failed, this, &ProductsScreen::undoStock);
-    connect(&m_session, &Session::sessionChanged, this, &ProductsScreen::render);
+    connect(&m_session, &Session::sessionChanged, this, [this] {
+        forgetCards(); // the book's currency is on every price
+        render();
+    });
     connect(&m_session, &Session::aiEnabledChanged, this, &ProductsScreen::render);
     onLanguageChange(this, [this] {
         retranslate();
@@ -328,6 +331,7 @@ void ProductsScreen::load(bool quiet) {
         if (r.ok()) {
             categoriesMemory() = categoriesOf(r.value());
             self->m_products = r.value();
+            self->forgetCards();
             self->recompute();
             self->paging()->resetPaging();
         } else {
@@ -388,6 +392,7 @@ void ProductsScreen::restock(qint64 productId, int step) {
     Haptics::selectionClick();
     *it = it->withStock(it->stockQty + step);
     m_steps.add(productId, step);
+    forgetCards();
     recompute();
     renderCards();
 }
@@ -398,6 +403,7 @@ void ProductsScreen::applyStock(const Product &product) {
     if (it == m_products.end())
         return;
     *it = product;
+    forgetCards();
     recompute();
     renderCards();
 }
@@ -407,6 +413,7 @@ void ProductsScreen::undoStock(qint64 productId, qint64 delta, const CallError &
     if (it != m_products.end()) {
         // Only this change goes back; newer clicks on the card stay counted.
         *it = it->withStock(it->stockQty - delta);
+        forgetCards();
         recompute();
         renderCards();
     }

@@ -83,6 +83,10 @@ private:
     void openMore();
     int cardCount() const override { return int(m_order.size()); }
     QWidget *cardAt(int index) override;
+    // A product's place in the whole list, for as long as the list and its
+    // products stay as they are (a load, a stock step or the book's money
+    // forgets them); the first products' cards are made anew.
+    qint64 cardKey(int index) const override { return m_first ? -1 : m_order.at(index); }
     void reload(bool quiet) override { load(quiet); }
     void render() override;
     void renderEmpty(bool noMatch);

@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -78,14 +79,12 @@ QList<Budget> BudgetsScreen::visibleOf(const QList<Budget> &budgets, const QStri
 
 QList<qsizetype> BudgetsScreen::orderOf(const QList<Budget> &budgets, SearchTexts &texts, SearchTexts &names,
                                         const QString &query, BudgetSort sort) {
-    const QString q = query.trimmed().toLower();
-    if (!q.isEmpty())
-        texts.follow(budgets, budgetSearchText);
-    QList<qsizetype> out;
-    out.reserve(budgets.size());
-    for (qsizetype i = 0; i < budgets.size(); ++i)
-        if (q.isEmpty() || texts.holds(i, q))
-            out.append(i);
+    return found(budgets, sortedOf(budgets, names, sort), texts, query);
+}
+
+QList<qsizetype> BudgetsScreen::sortedOf(const QList<Budget> &budgets, SearchTexts &names, BudgetSort sort) {
+    QList<qsizetype> out(budgets.size());
+    std::iota(out.begin(), out.end(), qsizetype(0));
     // The server sends the newest first, so the usual order is already there;
     // the others are sorted by keys kept for the list, never a copied quote.
     const auto by = [&out, &budgets](auto less) { putInOrderOf(out, budgets, less); };
@@ -105,6 +104,20 @@ QList<qsizetype> BudgetsScreen::orderOf(const QList<Budget> &budgets, SearchText
         by([](const Budget &a, const Budget &b) { return a.outstanding > b.outstanding; });
         break;
     }
+    return out;
+}
+
+QList<qsizetype> BudgetsScreen::found(const QList<Budget> &budgets, const QList<qsizetype> &sorted, SearchTexts &texts,
+                                      const QString &query) {
+    const QString q = query.trimmed().toLower();
+    if (q.isEmpty())
+        return sorted;
+    texts.follow(budgets, budgetSearchText);
+    QList<qsizetype> out;
+    out.reserve(sorted.size());
+    for (const qsizetype i : sorted)
+        if (texts.holds(i, q))
+            out.append(i);
     return out;
 }
 
@@ -179,7 +192,11 @@ const Budget &BudgetsScreen::visibleAt(qsizetype index) const {
 const QList<qsizetype> &BudgetsScreen::order() const {
     if (!m_order) {
         static const QList<Budget> none;
-        m_order = orderOf(m_budgets ? *m_budgets : none, m_searchTexts, m_names, query(), m_sort);
+        const QList<Budget> &budgets = m_budgets ? *m_budgets : none;
+        // The sort is kept for the keys that follow: a keystroke only picks from it, in its order.
+        if (!m_sorted)
+            m_sorted = sortedOf(budgets, m_names, m_sort);
+        m_order = found(budgets, *m_sorted, m_searchTexts, query());
         if (m_budgets && !m_rest.isRunning())
             m_searchTexts.prepare(*m_budgets, budgetSearchText);
     }
@@ -343,10 +360,17 @@ QWidget *BudgetsScreen::cardAt(int index) {
     return card;
 }
 
+qint64 BudgetsScreen::cardKey(int index) const {
+    if (m_first || index >= visibleCount())
+        return -1;
+    return order().at(index);
+}
+
 void BudgetsScreen::setSort(BudgetSort sort) {
     m_sort = sort;
     m_first.reset();
     m_order.reset();
+    m_sorted.reset();
     refreshSortMenu();
     render();
 }
@@ -378,10 +402,12 @@ void BudgetsScreen::load(bool quiet) {
         if (r.ok()) {
             BudgetPage &page = r.value();
             self->m_budgets = std::move(page.items);
+            self->forgetCards();
             self->m_searchTexts.forget();
             self->m_names.forget();
             self->m_total = page.total;
             self->m_order.reset();
+            self->m_sorted.reset();
             self->m_archivedCount = page.archived;
             self->m_error.reset();
             self->paging()->resetPaging();
@@ -421,6 +447,7 @@ void BudgetsScreen::applyWhole(Result<QList<Budget>> whole) {
     if (whole.ok()) {
         // The same first quotes, and as many cards as were on view.
         m_budgets = std::move(whole.value());
+        forgetCards();
         m_searchTexts.forget();
         m_names.forget();
         m_total = m_budgets->size();
@@ -428,6 +455,7 @@ void BudgetsScreen::applyWhole(Result<QList<Budget>> whole) {
         m_error = errorText(whole.error());
     }
     m_order.reset();
+    m_sorted.reset();
     render();
     emit loaded();
 }
@@ -677,7 +705,10 @@ void BudgetsScreen::archive(const Budget &b) {
             self->load(true);
         else if (self->m_budgets)
             self->m_budgets->removeIf([id](const Budget &x) { return x.id == id; });
+        // The quotes after it moved up a place.
+        self->forgetCards();
         self->m_order.reset();
+        self->m_sorted.reset();
         self->m_searchTexts.forget();
         self->m_names.forget();
         self->m_archivedCount = qMax<qint64>(0, self->m_archivedCount + (filing ? 1 : -1));

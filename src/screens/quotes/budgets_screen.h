@@ -50,6 +50,10 @@ public:
     // texts: what the search looks in, names: the lower-cased names.
     static QList<qsizetype> orderOf(const QList<Budget> &budgets, SearchTexts &texts, SearchTexts &names,
                                     const QString &query, BudgetSort sort);
+    // Every quote in the sort's order, and those of them the query finds, in that order.
+    static QList<qsizetype> sortedOf(const QList<Budget> &budgets, SearchTexts &names, BudgetSort sort);
+    static QList<qsizetype> found(const QList<Budget> &budgets, const QList<qsizetype> &sorted, SearchTexts &texts,
+                                  const QString &query);
     const QList<qsizetype> &order() const;
 
     void load(bool quiet = false);
@@ -88,6 +92,9 @@ private:
     void applyWhole(Result<QList<Budget>> whole);
     void showFirst(const QList<Budget> &first);
     QWidget *cardAt(int index) override;
+    // A quote's place in the loaded list, while the list is the whole one
+    // (forgotten at every load); the first quotes' cards are made anew.
+    qint64 cardKey(int index) const override;
     void reload(bool quiet) override { load(quiet); }
     void render() override;
     void searchEdited(const QString &text) override;
@@ -115,6 +122,8 @@ private:
     // visibleOf over the three above, worked out once for each change of them:
     // the paging asks for the count several times a layout.
     mutable std::optional<QList<qsizetype>> m_order;
+    // Every quote in the sort's order, kept while the list and the sort stay.
+    mutable std::optional<QList<qsizetype>> m_sorted;
     mutable SearchTexts m_searchTexts, m_names;
     CallHandle m_load;
     // The whole list being read after its first quotes were shown, and how many it holds.

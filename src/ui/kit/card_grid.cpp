@@ -16,6 +16,68 @@ namespace {
 // Equal shares of the width whatever the cards' own widths.
 void cardGridShare(QWidget *cell) { cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy()); }
 
+// Cards in columns, card i in column i mod n, each column stacked on its own
+// at the cards' own heights. The cards stay the grid's children where they
+// are laid: a column that were a widget would take them as its own, and a
+// card handed to another parent is styled again, subtree and all, which on
+// a search keystroke cost more than the rest of it.
+class CardColumns : public QLayout {
+public:
+    CardColumns(int columns, int gap) : m_columns(qMax(1, columns)), m_gap(gap) { setContentsMargins(0, 0, 0, 0); }
+    ~CardColumns() override { qDeleteAll(m_items); }
+
+    void addItem(QLayoutItem *item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override {
+        int width = 0;
+        for (const QLayoutItem *item : m_items)
+            width = qMax(width, item->sizeHint().width());
+        const int across = width * m_columns + m_gap * (m_columns - 1);
+        return {across, heightForWidth(across)};
+    }
+    QSize minimumSize() const override { return {0, 0}; }
+    void setGeometry(const QRect &rect) override {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+
+private:
+    // The height the columns take at that width; with apply, each card is put there.
+    int place(const QRect &rect, bool apply) const {
+        const int room = qMax(0, rect.width() - m_gap * (m_columns - 1));
+        QList<int> tops(m_columns, rect.y());
+        int index = 0;
+        for (QLayoutItem *item : m_items) {
+            if (item->isEmpty())
+                continue;
+            const int c = index++ % m_columns;
+            // Equal shares, the odd pixels spread as a row of stretches spreads them.
+            const int left = room * c / m_columns, right = room * (c + 1) / m_columns;
+            const int width = qMin(right - left, item->maximumSize().width());
+            const int height = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+            const int clamped = qBound(item->minimumSize().height(), height, item->maximumSize().height());
+            if (apply)
+                item->setGeometry(QRect(rect.x() + left + m_gap * c, tops[c], width, clamped));
+            tops[c] += clamped + m_gap;
+        }
+        int bottom = rect.y();
+        for (const int top : tops)
+            bottom = qMax(bottom, top - m_gap);
+        return bottom - rect.y();
+    }
+
+    QList<QLayoutItem *> m_items;
+    int m_columns;
+    int m_gap;
+};
+
 QHBoxLayout *cardGridLine(int gap) {
     auto *line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
@@ -217,12 +279,6 @@ void CardGrid::clearLines() {
             delete item;
     }
     for (QWidget *filler : std::as_const(m_fillers)) {
-        // A kept card off the list stays the grid's when its column goes.
-        for (const QPointer<QWidget> &card : std::as_const(m_kept))
-            if (card && card->parentWidget() != this && filler->isAncestorOf(card)) {
-                card->hide();
-                card->setParent(this);
-            }
         filler->hide();
         filler->deleteLater();
     }
@@ -233,26 +289,10 @@ void CardGrid::layOut() {
     clearLines();
     const QList<QWidget *> shown = cards();
     if (m_fill == Fill::Columns && m_columns > 1) {
-        // Each column a widget of its own, so it stands at the top of the
-        // row at its own height: the one place a card changes parent.
-        auto *row = new QWidget(this);
-        m_fillers.append(row);
-        QHBoxLayout *line = cardGridLine(m_gap);
-        row->setLayout(line);
-        m_column->addWidget(row);
-        QList<QVBoxLayout *> stacks;
-        for (int c = 0; c < m_columns; ++c) {
-            auto *stack = new QWidget(row);
-            cardGridShare(stack);
-            auto *column = new QVBoxLayout(stack);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(m_gap);
-            column->setAlignment(Qt::AlignTop);
-            line->addWidget(stack, 1, Qt::AlignTop);
-            stacks.append(column);
-        }
-        for (int i = 0; i < shown.size(); ++i)
-            stacks.at(i % m_columns)->addWidget(shown.at(i));
+        auto *columns = new CardColumns(m_columns, m_gap);
+        m_column->addLayout(columns);
+        for (QWidget *card : shown)
+            columns->addWidget(card);
     } else {
         const Qt::Alignment align = m_equalHeights ? Qt::Alignment() : Qt::AlignTop;
         for (int i = 0; i < shown.size(); i += m_columns) {

@@ -15,9 +15,9 @@ class ShowMoreFooter;
 // A list page's cards in columns of equal width, with the "Loading more"
 // footer under them while more remain. The page says how many columns its
 // width allows (columnsFor); a change of columns lays the same cards again.
-// In rows the cards are the grid's own children whatever their place: a
-// card that moves is never handed to another parent, which would style it
-// again.
+// The cards are the grid's own children whatever their place, in rows or in
+// columns: a card that moves is never handed to another parent, which would
+// style it again.
 //
 //   m_grid = new CardGrid(body->content());
 //   body->contentLayout()->addWidget(m_grid);
@@ -100,7 +100,7 @@ private:
 
     QVBoxLayout *m_column;
     QList<QPointer<QWidget>> m_cards;
-    QList<QWidget *> m_fillers; // the empty cell beside an odd last card, the row of columns
+    QList<QWidget *> m_fillers; // the empty cell beside an odd last card
     QHash<qint64, QPointer<QWidget>> m_kept;
     QHash<qint64, quint64> m_keptShown; // when each kept card was last asked for
     quint64 m_asks = 0;
