@@ -131,6 +131,8 @@ void TextField::setError(const QString &text) {
     refreshBottom();
 }
 
+void TextField::keepRoomFor(const QStringList &texts) { m_bottom->keepRoomFor(texts); }
+
 void TextField::setFocused(bool focused) {
     if (focused == m_focused)
         return;

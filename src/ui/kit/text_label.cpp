@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+#include <algorithm>
+
 TextLabel::TextLabel(const QString &text, TextStyle style, ColorRole role, QWidget *parent)
     : QLabel(parent), m_role(role) {
     setTextFormat(Qt::PlainText);
@@ -17,6 +19,40 @@ void TextLabel::setColorRole(ColorRole role) {
         return;
     m_role = role;
     applyColour();
+}
+
+void TextLabel::keepRoomFor(const QStringList &texts) {
+    if (texts == m_roomFor)
+        return;
+    m_roomFor = texts;
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(!texts.isEmpty());
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+int TextLabel::roomAt(int width) const {
+    if (m_roomFor.isEmpty())
+        return 0;
+    const QMargins margins = contentsMargins();
+    const int inner = std::max(1, width - margins.left() - margins.right());
+    const int flags = wordWrap() ? int(Qt::TextWordWrap) : 0;
+    int tallest = 0;
+    for (const QString &text : m_roomFor)
+        tallest = std::max(tallest, fontMetrics().boundingRect(QRect(0, 0, inner, QWIDGETSIZE_MAX), flags, text).height());
+    return tallest + margins.top() + margins.bottom();
+}
+
+int TextLabel::heightForWidth(int width) const { return std::max(QLabel::heightForWidth(width), roomAt(width)); }
+
+QSize TextLabel::sizeHint() const {
+    const QSize size = QLabel::sizeHint();
+    return {size.width(), std::max(size.height(), roomAt(size.width()))};
+}
+
+QSize TextLabel::minimumSizeHint() const {
+    const QSize size = QLabel::minimumSizeHint();
+    return {size.width(), std::max(size.height(), roomAt(size.width()))};
 }
 
 void TextLabel::setFaded(bool faded) {
