@@ -476,6 +476,7 @@ void SaleCustomerSheet::onNameChanged() {
         m_pickedId.reset();
         render();
     }
+    showMatches();
     m_debounce->start();
 }
 
