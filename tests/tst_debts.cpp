@@ -9,9 +9,9 @@
 #include "support/leave_question.h"
 #include "support/money_literal.h"
 #include "support/read_record.h"
+#include "support/screen_host.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
-#include "support/screen_host.h"
 #include "support/window_input.h"
 
 #include "api/api_service.h"

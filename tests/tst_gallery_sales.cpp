@@ -461,6 +461,16 @@ private slots:
                         .body;
                 auto *sheet = qobject_cast<SaleCustomerSheet *>(window.navigator()->topRoute());
                 QVERIFY(sheet);
+                // The saved customers matching the name float over the fields below it.
+                sheet->setDebounceMs(0);
+                auto *name = sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerName"));
+                name->setFocus();
+                QTest::keyClicks(name, QStringLiteral("Hill"));
+                QTRY_VERIFY(sheet->findChild<QWidget *>(QStringLiteral("saleCustomerMatches"))->isVisible());
+                QTest::qWait(100);
+                verifyPicture(
+                    window.save(QStringLiteral("sale_customer_matches"), {QStringLiteral("Hill Country Catering")}),
+                    size);
                 sheet->pick(Customer::fromJson(JsonReader(JsonDocument::parse(exempt).root())));
                 QTest::qWait(150);
                 verifyPicture(window.save(QStringLiteral("sale_customer_exempt"),

@@ -4,9 +4,9 @@
 // e-mail look-up, the form rules, refusals, removing, importing and adding.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
-#include "support/screen_host.h"
 #include "support/window_input.h"
 
 #include "api/api_service.h"

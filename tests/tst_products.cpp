@@ -705,8 +705,15 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("next");
         QTest::addColumn<QString>("nextTyped");
-        QTest::newRow("name") << "productName" << "Mesa" << "Name the product" << "productSku" << "M1";
-        QTest::newRow("sale price") << "salePrice" << "12" << "Enter a price greater than 0" << "productBarcode"
+        QTest::newRow("name") << "productName"
+                              << "Mesa"
+                              << "Name the product"
+                              << "productSku"
+                              << "M1";
+        QTest::newRow("sale price") << "salePrice"
+                                    << "12"
+                                    << "Enter a price greater than 0"
+                                    << "productBarcode"
                                     << "775";
     }
     void errorsStayUntilTheNextSave() {

@@ -6,9 +6,9 @@
 #include "support/gallery.h"
 #include "support/haptics_recorder.h"
 #include "support/money_literal.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
-#include "support/screen_host.h"
 #include "support/window_input.h"
 
 #include "api/api_service.h"

@@ -1,12 +1,12 @@
 // Signing in and up: the sign-in card against the stand-in server and a
 // scripted one, the six code boxes with their paste and backspace rules, the
 // resend countdown, and the help sheet.
+#include "core/stand_in_server.h"
 #include "support/gallery.h"
 #include "support/private_paths.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/window_input.h"
-#include "core/stand_in_server.h"
 
 #include "api/api_service.h"
 #include "api/config.h"

@@ -6,10 +6,10 @@
 #include "support/gallery.h"
 #include "support/leave_question.h"
 #include "support/money_literal.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
-#include "support/screen_host.h"
 #include "support/window_input.h"
 
 #include "api/api_service.h"
@@ -227,9 +227,15 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("ruc");
         QTest::addColumn<QString>("dni");
-        QTest::newRow("with a RUC") << "El Sol SAC" << "20123456789" << "";
-        QTest::newRow("with a DNI") << "Ana Flores" << "" << "41234567";
-        QTest::newRow("with no document") << "Luis Paz" << "" << "";
+        QTest::newRow("with a RUC") << "El Sol SAC"
+                                    << "20123456789"
+                                    << "";
+        QTest::newRow("with a DNI") << "Ana Flores"
+                                    << ""
+                                    << "41234567";
+        QTest::newRow("with no document") << "Luis Paz"
+                                          << ""
+                                          << "";
     }
     void linesStayUnderThePointer() {
         QFETCH(QString, name);

@@ -40,8 +40,7 @@ void FloatUnder::place() {
         return;
     const QPoint at = m_anchor->mapTo(m_host, QPoint(0, m_anchor->height()));
     const int width = m_anchor->width();
-    const int height =
-        m_panel->hasHeightForWidth() ? m_panel->heightForWidth(width) : m_panel->sizeHint().height();
+    const int height = m_panel->hasHeightForWidth() ? m_panel->heightForWidth(width) : m_panel->sizeHint().height();
     m_panel->setGeometry(at.x(), at.y() + Metrics::kSpace4, width, height);
     m_panel->raise();
 }

@@ -39,7 +39,8 @@ int TextLabel::roomAt(int width) const {
     const int flags = wordWrap() ? int(Qt::TextWordWrap) : 0;
     int tallest = 0;
     for (const QString &text : m_roomFor)
-        tallest = std::max(tallest, fontMetrics().boundingRect(QRect(0, 0, inner, QWIDGETSIZE_MAX), flags, text).height());
+        tallest = std::max(tallest,
+                           fontMetrics().boundingRect(QRect(0, 0, inner, QWIDGETSIZE_MAX), flags, text).height());
     return tallest + margins.top() + margins.bottom();
 }
 
