@@ -567,6 +567,7 @@ void DebtsTest::linkedLineKeepsItsRoom() {
     WindowInput::type(frame, QStringLiteral("ros"));
     settle();
     const QRect before = WindowInput::placeOf(amount);
+    const QPoint aim = WindowInput::placeOf(form->findChild<QLineEdit *>(QStringLiteral("debtAmount"))).center();
     WindowInput::key(frame, Qt::Key_Return);
     QVERIFY(form->contactId());
     settle();
@@ -576,7 +577,7 @@ void DebtsTest::linkedLineKeepsItsRoom() {
     QVERIFY(!form->contactId());
     settle();
     QCOMPARE(WindowInput::placeOf(amount), before);
-    WindowInput::clickAt(frame, before.center());
+    WindowInput::clickAt(frame, aim);
     WindowInput::type(frame, QStringLiteral("150"));
     QCOMPARE(form->findChild<QLineEdit *>(QStringLiteral("debtAmount"))->text(), QStringLiteral("150"));
 }

@@ -365,6 +365,8 @@ private slots:
         WindowInput::type(window, QStringLiteral("nadia.new"));
         settle();
         const QRect before = WindowInput::placeOf(password);
+        const QPoint aim =
+            WindowInput::placeOf(sheet->findChild<QLineEdit *>(QStringLiteral("newMemberPassword"))).center();
         WindowInput::type(window, QStringLiteral("@"));
         QCOMPARE(sheet->availability()->status(), Status::Checking);
         settle();
@@ -373,7 +375,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sheet->availability()->status(), Status::Available, 5000);
         settle();
         QCOMPARE(WindowInput::placeOf(password), before);
-        WindowInput::clickAt(window, before.center());
+        WindowInput::clickAt(window, aim);
         WindowInput::type(window, QStringLiteral("secret-1"));
         QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("newMemberPassword"))->text(), QStringLiteral("secret-1"));
     }

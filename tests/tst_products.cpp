@@ -740,12 +740,13 @@ private slots:
         QTest::qWait(50);
         QWidget *below = editor->findChild<QWidget *>(next + QStringLiteral("Field"));
         const QRect before = WindowInput::placeOf(below);
+        const QPoint aim = WindowInput::placeOf(editor->findChild<QLineEdit *>(next)).center();
         WindowInput::click(edit);
         WindowInput::type(frame, typed);
         QTest::qWait(50);
         QCOMPARE(field->error(), error);
         QCOMPARE(WindowInput::placeOf(below), before);
-        WindowInput::clickAt(frame, before.center() + QPoint(0, before.height() / 4));
+        WindowInput::clickAt(frame, aim);
         WindowInput::type(frame, nextTyped);
         QCOMPARE(editor->findChild<QLineEdit *>(next)->text(), nextTyped);
         // The next Save checks again.

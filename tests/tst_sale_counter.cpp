@@ -1020,6 +1020,7 @@ private slots:
             return out;
         };
         const QList<QRect> before = places();
+        const QPoint aim = WindowInput::placeOf(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerPhone"))).center();
         auto matches = [sheet] { return sheet->findChild<QWidget *>(QStringLiteral("saleCustomerMatches")); };
 
         WindowInput::click(sheet->findChild<QWidget *>(QStringLiteral("saleCustomerConfirm")));
@@ -1067,7 +1068,7 @@ private slots:
         QTRY_VERIFY(matches()->isVisible());
         WindowInput::key(frame, Qt::Key_Tab);
         QVERIFY(!matches()->isVisible());
-        WindowInput::clickAt(frame, before.last().center());
+        WindowInput::clickAt(frame, aim);
         WindowInput::type(frame, QStringLiteral("987"));
         QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerPhone"))->text(), QStringLiteral("987"));
     }

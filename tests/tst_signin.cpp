@@ -499,6 +499,7 @@ private slots:
         WindowInput::type(window, local);
         QTest::qWait(50);
         const QRect before = WindowInput::placeOf(password);
+        const QPoint aim = WindowInput::placeOf(edit(o.login, "loginPassword")).center();
         WindowInput::type(window, QStringLiteral("@"));
         QCOMPARE(o.login->emailStatus(), LoginScreen::EmailStatus::Checking);
         QTest::qWait(50);
@@ -514,7 +515,7 @@ private slots:
         QCOMPARE(o.login->emailStatus(), LoginScreen::EmailStatus::Idle);
         QTest::qWait(50);
         QCOMPARE(WindowInput::placeOf(password), before);
-        WindowInput::clickAt(window, before.center());
+        WindowInput::clickAt(window, aim);
         WindowInput::type(window, QStringLiteral("clave-123"));
         QCOMPARE(edit(o.login, "loginPassword")->text(), QStringLiteral("clave-123"));
     }
