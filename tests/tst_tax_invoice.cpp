@@ -25,6 +25,7 @@
 #include "screens/tax/invoice_form_screen.h"
 #include "shell/sale_customer_sheet.h"
 #include "tax/sunat_issuer.h"
+#include "ui/app_frame.h"
 #include "ui/focus_order.h"
 #include "ui/kit/button.h"
 #include "ui/kit/labelled_row.h"
