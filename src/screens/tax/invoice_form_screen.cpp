@@ -168,7 +168,7 @@ void InvoiceFormScreen::setupCustomer() {
     connect(m_customerRow, &QAbstractButton::clicked, this, &InvoiceFormScreen::pickCustomer);
     // A customer picked with a document shows it under the name; without one
     // the line keeps its room, so the form below stays where the user saw it.
-    keepRoomWhenHidden(m_customerRow->captionLabel());
+    m_customerRow->captionLabel()->keepRoomFor({QStringLiteral("RUC 20000000000")});
     card->addWidget(m_customerRow);
 }
 

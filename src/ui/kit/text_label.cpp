@@ -46,14 +46,20 @@ int TextLabel::roomAt(int width) const {
 
 int TextLabel::heightForWidth(int width) const { return std::max(QLabel::heightForWidth(width), roomAt(width)); }
 
+// A hint takes the room at the width a label of wrapped text asks for when
+// nothing else says, never the room of the texts cut into a narrow column.
+int TextLabel::hintRoom(int hintWidth) const {
+    return roomAt(wordWrap() ? std::min(fontMetrics().averageCharWidth() * 80, maximumWidth()) : hintWidth);
+}
+
 QSize TextLabel::sizeHint() const {
     const QSize size = QLabel::sizeHint();
-    return {size.width(), std::max(size.height(), roomAt(size.width()))};
+    return {size.width(), std::max(size.height(), hintRoom(size.width()))};
 }
 
 QSize TextLabel::minimumSizeHint() const {
     const QSize size = QLabel::minimumSizeHint();
-    return {size.width(), std::max(size.height(), roomAt(size.width()))};
+    return {size.width(), std::max(size.height(), hintRoom(size.width()))};
 }
 
 void TextLabel::setFaded(bool faded) {

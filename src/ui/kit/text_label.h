@@ -36,6 +36,7 @@ protected:
 private:
     void applyColour();
     int roomAt(int width) const;
+    int hintRoom(int hintWidth) const;
 
     ColorRole m_role;
     bool m_faded = false;
