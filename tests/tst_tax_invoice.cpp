@@ -78,7 +78,8 @@ struct Scripted {
 
 // The form over a blank page, loaded.
 struct Host : ScreenHost<InvoiceFormScreen> {
-    Host() : ScreenHost(new InvoiceFormScreen(AppSession::api(), AppSession::session()), Gallery::kDesktop) {
+    explicit Host(QSize size = Gallery::kDesktop)
+        : ScreenHost(new InvoiceFormScreen(AppSession::api(), AppSession::session()), size) {
         waitLoaded();
     }
     QWidget *widget(const QString &name) const { return screen->findChild<QWidget *>(name); }
@@ -243,7 +244,7 @@ private slots:
         QFETCH(QString, ruc);
         QFETCH(QString, dni);
         Scripted scripted(kPeruContext);
-        Host host;
+        Host host(QSize(1200, 800));
         QWidget *frame = host.window.frame();
         auto places = [&host] {
             QList<QRect> out;
@@ -270,11 +271,16 @@ private slots:
         settle();
         QCOMPARE(places(), before);
 
-        WindowInput::click(host.screen->findChild<QLineEdit *>("invoicePrice_0"));
+        // Down to the line, as the user scrolls to it.
+        auto *price = host.screen->findChild<QLineEdit *>("invoicePrice_0");
+        WindowInput::bringIntoView(host.widget("invoiceAddLine"));
+        settle();
+        const QList<QRect> scrolled = places();
+        WindowInput::click(price);
         WindowInput::type(frame, QStringLiteral("25"));
         QVERIFY(host.shows("invoiceLineAmount_0"));
         settle();
-        QCOMPARE(places(), before);
+        QCOMPARE(places(), scrolled);
         WindowInput::click(host.widget("invoiceAddLine"));
         QVERIFY(host.shows("invoiceLine_1"));
     }

@@ -25,9 +25,9 @@ void FloatUnder::setShown(bool shown) {
     if (!m_panel)
         return;
     if (shown) {
-        place();
+        // Shown first: rows added while it was hidden count in its size only then.
         m_panel->show();
-        m_panel->raise();
+        place();
     } else {
         m_panel->hide();
     }
