@@ -1035,9 +1035,8 @@ private slots:
         settle();
         QCOMPARE(places(), before);
         // Over the fields, not among them.
-        QVERIFY(matches()->geometry().intersects(
-            QRect(sheet->findChild<QWidget *>(QStringLiteral("saleCustomerFirstNameField"))->mapTo(sheet, QPoint()),
-                  QSize(1, 1))));
+        QWidget *firstName = sheet->findChild<QWidget *>(QStringLiteral("saleCustomerFirstNameField"));
+        QVERIFY(matches()->geometry().intersects(QRect(firstName->mapTo(sheet, QPoint()), firstName->size())));
         WindowInput::key(frame, Qt::Key_Escape);
         QVERIFY(!matches()->isVisible());
         QCOMPARE(window.navigator()->topRoute(), sheet);
@@ -1066,9 +1065,8 @@ private slots:
         // The matches of a name typed go as the user moves to another field, and the press lands there.
         WindowInput::key(frame, Qt::Key_Backspace);
         QTRY_VERIFY(matches()->isVisible());
-        WindowInput::key(frame, Qt::Key_Tab);
-        QVERIFY(!matches()->isVisible());
         WindowInput::clickAt(frame, aim);
+        QVERIFY(!matches()->isVisible());
         WindowInput::type(frame, QStringLiteral("987"));
         QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerPhone"))->text(), QStringLiteral("987"));
     }

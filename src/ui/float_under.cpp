@@ -3,6 +3,7 @@
 #include "ui/metrics.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QWidget>
 
 FloatUnder::FloatUnder(QWidget *panel, QWidget *anchor, QWidget *host)
@@ -25,8 +26,11 @@ void FloatUnder::setShown(bool shown) {
     if (!m_panel)
         return;
     if (shown) {
-        // Shown first: rows added while it was hidden count in its size only then.
+        // Rows added while the panel was hidden count in its size only once
+        // shown, and its layout still holds the size it had without them.
         m_panel->show();
+        if (QLayout *layout = m_panel->layout())
+            layout->invalidate();
         place();
     } else {
         m_panel->hide();
