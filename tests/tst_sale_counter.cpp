@@ -1020,7 +1020,8 @@ private slots:
             return out;
         };
         const QList<QRect> before = places();
-        const QPoint aim = WindowInput::placeOf(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerPhone"))).center();
+        const QPoint aim =
+            WindowInput::placeOf(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerPhone"))).center();
         auto matches = [sheet] { return sheet->findChild<QWidget *>(QStringLiteral("saleCustomerMatches")); };
 
         WindowInput::click(sheet->findChild<QWidget *>(QStringLiteral("saleCustomerConfirm")));

@@ -158,8 +158,7 @@ void TextField::refreshBox() {
         if (inside && !inside->isHidden())
             tallest = qMax(tallest, inside->sizeHint().height());
     const int over = qMax(0, tallest - m_edit->sizeHint().height());
-    m_boxLayout->setContentsMargins(16, qMax(0, vertical - over / 2), 10,
-                                    qMax(0, vertical - (over - over / 2)));
+    m_boxLayout->setContentsMargins(16, qMax(0, vertical - over / 2), 10, qMax(0, vertical - (over - over / 2)));
     restyle(m_box);
     m_box->update();
 }
