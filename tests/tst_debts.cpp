@@ -9,9 +9,9 @@
 #include "support/leave_question.h"
 #include "support/money_literal.h"
 #include "support/read_record.h"
+#include "support/screen_host.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
-#include "support/screen_host.h"
 #include "support/window_input.h"
 
 #include "api/api_service.h"
@@ -230,6 +230,7 @@ private slots:
     void formAsksBeforeLosingTyping();
     void contactLinkAndDraft();
     void whoWithPickedByClick();
+    void linkedLineKeepsItsRoom();
     void listTotalsFilterSearchAndEmptyTexts();
     void payWithAndWithoutReceipt();
     void instalmentChoicesAndMoreTime();
@@ -582,6 +583,37 @@ void DebtsTest::whoWithPickedByClick() {
     QCOMPARE(form->contactId(), std::optional<qint64>(roxana));
     QVERIFY(!name->isListOpen());
     QVERIFY(name->field()->edit()->hasFocus());
+}
+
+// A suggestion picked links the contact as the user moves on to the amount,
+// and typing unlinks it: the "Linked contact" line comes and goes in its own
+// room, and the amount stays under the pointer.
+void DebtsTest::linkedLineKeepsItsRoom() {
+    customer(QStringLiteral("Rosa Chavez"));
+    Gallery::Window window(QSize(1200, 800));
+    std::optional<bool> saved;
+    DebtFormSheet *form = openForm(window, {}, &saved);
+    QTRY_VERIFY(!form->contacts().isEmpty());
+    QWidget *frame = window.frame();
+    QWidget *amount = form->findChild<QWidget *>(QStringLiteral("debtAmountField"));
+    auto *name = form->findChild<SuggestField *>();
+    WindowInput::click(name->field()->edit());
+    WindowInput::type(frame, QStringLiteral("ros"));
+    settle();
+    const QRect before = WindowInput::placeOf(amount);
+    const QPoint aim = WindowInput::placeOf(form->findChild<QLineEdit *>(QStringLiteral("debtAmount"))).center();
+    WindowInput::key(frame, Qt::Key_Return);
+    QVERIFY(form->contactId());
+    settle();
+    QVERIFY(form->findChild<QWidget *>(QStringLiteral("debtLinked"))->isVisible());
+    QCOMPARE(WindowInput::placeOf(amount), before);
+    WindowInput::type(frame, QStringLiteral("x"));
+    QVERIFY(!form->contactId());
+    settle();
+    QCOMPARE(WindowInput::placeOf(amount), before);
+    WindowInput::clickAt(frame, aim);
+    WindowInput::type(frame, QStringLiteral("150"));
+    QCOMPARE(form->findChild<QLineEdit *>(QStringLiteral("debtAmount"))->text(), QStringLiteral("150"));
 }
 
 // The totals are the server's; the filter, the search and their empty texts.

@@ -469,6 +469,16 @@ private slots:
                                 {QStringLiteral("Who is buying?"), QStringLiteral("Customer full name"),
                                  QStringLiteral("EIN"), QStringLiteral("ID"), QStringLiteral("Confirm sale · $38.33")}),
                     size);
+                // The saved customers matching the name float over the fields below it.
+                sheet->setDebounceMs(0);
+                auto *name = sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerName"));
+                name->setFocus();
+                QTest::keyClicks(name, QStringLiteral("Hill"));
+                QTRY_VERIFY(sheet->findChild<QWidget *>(QStringLiteral("saleCustomerMatches"))->isVisible());
+                QTest::qWait(100);
+                verifyPicture(
+                    window.save(QStringLiteral("sale_customer_matches"), {QStringLiteral("Hill Country Catering")}),
+                    size);
                 // The exempt buyer picked: the button leaves the tax out and says why.
                 sheet->pick(Customer::fromJson(JsonReader(JsonDocument::parse(exempt).root())));
                 QTest::qWait(150);

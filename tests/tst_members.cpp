@@ -4,9 +4,10 @@
 // e-mail look-up, the form rules, refusals, removing, importing and adding.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
-#include "support/screen_host.h"
+#include "support/window_input.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -345,6 +346,38 @@ private slots:
         QVERIFY(!m_server->signIn(newcomer.email, newcomer.password).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(host.cards().size(), 6, 5000);
         m_server->call("DELETE", QStringLiteral("/api/members/%1").arg(newcomer.userId), {}, m_admin.token, m_admin.bookId);
+    }
+
+    // The address's status line ("Checking email…", then "Email available")
+    // comes while the user is on the way to the password: the password field
+    // stays where it stood, and a press there types into it.
+    void addSheetStatusKeepsItsRoom() {
+        Host host(QSize(1200, 800));
+        host.screen->addMember();
+        settle();
+        auto *sheet = qobject_cast<AddMemberSheet *>(host.top());
+        QVERIFY(sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->knownPeople().has_value(), 5000);
+        settle();
+        QWidget *window = host.window.frame();
+        QWidget *password = field(sheet, QStringLiteral("newMemberPassword"));
+        WindowInput::click(sheet->findChild<QLineEdit *>(QStringLiteral("newMemberEmail")));
+        WindowInput::type(window, QStringLiteral("nadia.new"));
+        settle();
+        const QRect before = WindowInput::placeOf(password);
+        const QPoint aim =
+            WindowInput::placeOf(sheet->findChild<QLineEdit *>(QStringLiteral("newMemberPassword"))).center();
+        WindowInput::type(window, QStringLiteral("@"));
+        QCOMPARE(sheet->availability()->status(), Status::Checking);
+        settle();
+        QCOMPARE(WindowInput::placeOf(password), before);
+        WindowInput::type(window, QStringLiteral("example.com"));
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->availability()->status(), Status::Available, 5000);
+        settle();
+        QCOMPARE(WindowInput::placeOf(password), before);
+        WindowInput::clickAt(window, aim);
+        WindowInput::type(window, QStringLiteral("secret-1"));
+        QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("newMemberPassword"))->text(), QStringLiteral("secret-1"));
     }
 
     // Someone from another of the admin's books is added in one choice; a

@@ -8,6 +8,7 @@
 #include "support/money_literal.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
+#include "support/window_input.h"
 
 #include "api/products_api.h"
 #include "core/money.h"
@@ -693,6 +694,65 @@ private slots:
         QTRY_VERIFY(!topEditor(*o.window));
         QTRY_COMPARE(serverProduct(saved.id).value(QStringLiteral("name")).toString(), QStringLiteral("Mesa grande"));
         QCOMPARE(serverStock(saved.id), 7);
+    }
+
+    // The form is checked on Save only, and its errors stay until the next
+    // Save: a field edited after them keeps its error, nothing below it moves,
+    // and a quick press on the next field lands in that field.
+    void errorsStayUntilTheNextSave_data() {
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("nextTyped");
+        QTest::newRow("name") << "productName"
+                              << "Mesa"
+                              << "Name the product"
+                              << "productSku"
+                              << "M1";
+        QTest::newRow("sale price") << "salePrice"
+                                    << "12"
+                                    << "Enter a price greater than 0"
+                                    << "productBarcode"
+                                    << "775";
+    }
+    void errorsStayUntilTheNextSave() {
+        QFETCH(QString, edited);
+        QFETCH(QString, typed);
+        QFETCH(QString, error);
+        QFETCH(QString, next);
+        QFETCH(QString, nextTyped);
+        freshBook(QStringLiteral("Errores"));
+        StockSteps steps(api());
+        Opened o = open(&steps, QSize(1200, 800));
+        o.screen->openEditor();
+        ProductEditor *editor = topEditor(*o.window);
+        QVERIFY(editor);
+        QTest::qWait(100);
+        QWidget *frame = o.window->frame();
+        auto *save = editor->findChild<QWidget *>(QStringLiteral("saveProduct"));
+        WindowInput::bringIntoView(save);
+        WindowInput::click(save);
+        auto *field = editor->findChild<TextField *>(edited + QStringLiteral("Field"));
+        QCOMPARE(field->error(), error);
+        auto *edit = editor->findChild<QLineEdit *>(edited);
+        WindowInput::bringIntoView(edit);
+        QTest::qWait(50);
+        QWidget *below = editor->findChild<QWidget *>(next + QStringLiteral("Field"));
+        const QRect before = WindowInput::placeOf(below);
+        const QPoint aim = WindowInput::placeOf(editor->findChild<QLineEdit *>(next)).center();
+        WindowInput::click(edit);
+        WindowInput::type(frame, typed);
+        QTest::qWait(50);
+        QCOMPARE(field->error(), error);
+        QCOMPARE(WindowInput::placeOf(below), before);
+        WindowInput::clickAt(frame, aim);
+        WindowInput::type(frame, nextTyped);
+        QCOMPARE(editor->findChild<QLineEdit *>(next)->text(), nextTyped);
+        // The next Save checks again.
+        WindowInput::bringIntoView(save);
+        WindowInput::click(save);
+        QVERIFY(field->error().isEmpty());
     }
 
     // The barcode lookup: a scan with a name typed only sets the code; an

@@ -11,6 +11,7 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/wheel.h"
+#include "support/window_input.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -1067,6 +1068,87 @@ private slots:
         answerLeaveQuestion(window.navigator(), true);
         QTRY_VERIFY(answered);
         QCOMPARE(window.navigator()->depth(), 1);
+    }
+
+    // Nothing under the name moves while the user is on the way to the
+    // fields below it: the error of a missing name as it comes and goes, the
+    // saved customers matching what is typed (over the fields, put away by
+    // Escape or a move to another field), and the line of a customer picked.
+    void fieldsUnderTheNameStay() {
+        useBook(m_owner.bookId);
+        for (const char *name : {"Quilla Mamani", "Quilla Rojas"})
+            m_server->call("POST", QStringLiteral("/api/customers"), {{"name", name}, {"taxId", "10456789012"}},
+                           m_owner.token, m_owner.bookId);
+        Gallery::Window window(QSize(1200, 800));
+        window.show(new QWidget);
+        SaleCustomerSheet::show(AppSession::api(), AppSession::session(), window.navigator()->currentPage(),
+                                QStringLiteral("Confirm"), window.navigator(), {});
+        auto *sheet = qobject_cast<SaleCustomerSheet *>(window.navigator()->topRoute());
+        QVERIFY(sheet);
+        sheet->setDebounceMs(kQuickDebounce);
+        QSignalSpy searched(sheet, &SaleCustomerSheet::searched);
+        QVERIFY(searched.wait(5000));
+        settle();
+        QWidget *frame = window.frame();
+        auto *name = sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerName"));
+        auto *nameField = sheet->findChild<TextField *>(QStringLiteral("saleCustomerNameField"));
+        auto places = [sheet] {
+            QList<QRect> out;
+            for (const char *below : {"saleCustomerRucField", "saleCustomerPhoneField"})
+                out << WindowInput::placeOf(sheet->findChild<QWidget *>(QString::fromLatin1(below)));
+            return out;
+        };
+        const QList<QRect> before = places();
+        const QPoint aim =
+            WindowInput::placeOf(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerPhone"))).center();
+        auto matches = [sheet] { return sheet->findChild<QWidget *>(QStringLiteral("saleCustomerMatches")); };
+
+        WindowInput::click(sheet->findChild<QWidget *>(QStringLiteral("saleCustomerConfirm")));
+        QCOMPARE(nameField->error(), QStringLiteral("Enter the customer's name"));
+        settle();
+        QCOMPARE(places(), before);
+
+        WindowInput::click(name);
+        WindowInput::type(frame, QStringLiteral("Quilla"));
+        QVERIFY(nameField->error().isEmpty());
+        QTRY_VERIFY(matches()->isVisible());
+        settle();
+        QCOMPARE(places(), before);
+        // Over the fields, not among them.
+        QWidget *firstName = sheet->findChild<QWidget *>(QStringLiteral("saleCustomerFirstNameField"));
+        QVERIFY(matches()->geometry().intersects(QRect(firstName->mapTo(sheet, QPoint()), firstName->size())));
+        WindowInput::key(frame, Qt::Key_Escape);
+        QVERIFY(!matches()->isVisible());
+        QCOMPARE(window.navigator()->topRoute(), sheet);
+        WindowInput::key(frame, Qt::Key_Left); // on in the name: the matches again
+        QVERIFY(matches()->isVisible());
+
+        QWidget *first = nullptr;
+        for (QWidget *w : matches()->findChildren<QWidget *>())
+            if (w->objectName().startsWith(QStringLiteral("saleMatch_")) && w->isVisible())
+                first = first ? first : w;
+        QVERIFY(first);
+        WindowInput::click(first);
+        QVERIFY(sheet->pickedId());
+        QVERIFY(!matches()->isVisible());
+        settle();
+        QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("saleCustomerLinked"))->isVisible());
+        QCOMPARE(places(), before);
+
+        WindowInput::click(name);
+        WindowInput::type(frame, QStringLiteral("x"));
+        QVERIFY(!sheet->pickedId());
+        QTest::qWait(kQuickDebounce * 3);
+        settle();
+        QCOMPARE(places(), before);
+
+        // The matches of a name typed go as the user moves to another field, and the press lands there.
+        WindowInput::key(frame, Qt::Key_Backspace);
+        QTRY_VERIFY(matches()->isVisible());
+        WindowInput::clickAt(frame, aim);
+        QVERIFY(!matches()->isVisible());
+        WindowInput::type(frame, QStringLiteral("987"));
+        QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerPhone"))->text(), QStringLiteral("987"));
     }
 
     // With no saved customers the note shows under the name; typing a name

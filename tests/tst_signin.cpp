@@ -1,11 +1,12 @@
 // Signing in and up: the sign-in card against the stand-in server and a
 // scripted one, the six code boxes with their paste and backspace rules, the
 // resend countdown, and the help sheet.
+#include "core/stand_in_server.h"
 #include "support/gallery.h"
 #include "support/private_paths.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
-#include "core/stand_in_server.h"
+#include "support/window_input.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -116,8 +117,8 @@ class TestSignIn : public QObject {
         LoginScreen *login;
         Navigator *navigator() const { return window->navigator(); }
     };
-    Opened openLogin() {
-        Opened o{std::make_unique<Gallery::Window>(), new LoginScreen(api(), session())};
+    Opened openLogin(QSize size = Gallery::kPhone) {
+        Opened o{std::make_unique<Gallery::Window>(size), new LoginScreen(api(), session())};
         o.window->show(o.login);
         QApplication::setActiveWindow(o.window->frame());
         return o;
@@ -468,6 +469,55 @@ private slots:
         QCOMPARE(o.login->emailStatus(), LoginScreen::EmailStatus::Idle);
         QTest::mouseClick(child(o.login, QStringLiteral("modeSignUp")), Qt::LeftButton);
         QCOMPARE(o.login->emailStatus(), LoginScreen::EmailStatus::Checking);
+    }
+
+    // The e-mail's status line comes with the first "@", while the user is on
+    // the way to the password: from "Checking email…" to the answer and back
+    // to nothing, the password field stays where it stood, and a press there
+    // then types into it.
+    void emailStatusKeepsItsRoom_data() {
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<int>("status");
+        QTest::newRow("available") << false << int(LoginScreen::EmailStatus::Available);
+        QTest::newRow("taken") << true << int(LoginScreen::EmailStatus::Taken);
+    }
+    void emailStatusKeepsItsRoom() {
+        QFETCH(bool, taken);
+        QFETCH(int, status);
+        const QString address = taken ? m_server->signUp().email : uniqueEmail("nadia");
+        const QString local = address.section(u'@', 0, 0);
+        const QString domain = address.section(u'@', 1);
+        Opened o = openLogin(QSize(1200, 800));
+        QWidget *window = o.window->frame();
+        WindowInput::click(child(o.login, QStringLiteral("modeSignUp")));
+        QVERIFY(o.login->isSignUp());
+        QWidget *email = child(o.login, QStringLiteral("loginEmailField"));
+        QWidget *password = child(o.login, QStringLiteral("loginPasswordField"));
+        WindowInput::bringIntoView(password);
+        WindowInput::click(edit(o.login, "loginEmail"));
+        QVERIFY(edit(o.login, "loginEmail")->hasFocus());
+        WindowInput::type(window, local);
+        QTest::qWait(50);
+        const QRect before = WindowInput::placeOf(password);
+        const QPoint aim = WindowInput::placeOf(edit(o.login, "loginPassword")).center();
+        WindowInput::type(window, QStringLiteral("@"));
+        QCOMPARE(o.login->emailStatus(), LoginScreen::EmailStatus::Checking);
+        QTest::qWait(50);
+        QCOMPARE(WindowInput::placeOf(password), before);
+        WindowInput::type(window, domain);
+        QTRY_COMPARE(int(o.login->emailStatus()), status);
+        QTest::qWait(50);
+        QCOMPARE(WindowInput::placeOf(password), before);
+        QVERIFY(email->isVisible());
+        // The status goes with the "@" again.
+        for (int i = 0; i <= domain.size(); ++i)
+            WindowInput::key(window, Qt::Key_Backspace);
+        QCOMPARE(o.login->emailStatus(), LoginScreen::EmailStatus::Idle);
+        QTest::qWait(50);
+        QCOMPARE(WindowInput::placeOf(password), before);
+        WindowInput::clickAt(window, aim);
+        WindowInput::type(window, QStringLiteral("clave-123"));
+        QCOMPARE(edit(o.login, "loginPassword")->text(), QStringLiteral("clave-123"));
     }
 
     // The strength meter's levels and lit bars.

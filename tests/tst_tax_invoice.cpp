@@ -6,10 +6,11 @@
 #include "support/gallery.h"
 #include "support/leave_question.h"
 #include "support/money_literal.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
-#include "support/screen_host.h"
+#include "support/window_input.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -22,9 +23,12 @@
 #include "screens/sales/sales_routes.h"
 #include "screens/sales/sales_screen.h"
 #include "screens/tax/invoice_form_screen.h"
+#include "shell/sale_customer_sheet.h"
 #include "tax/sunat_issuer.h"
+#include "ui/app_frame.h"
 #include "ui/focus_order.h"
 #include "ui/kit/button.h"
+#include "ui/kit/labelled_row.h"
 #include "ui/kit/segmented_control.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
@@ -74,7 +78,8 @@ struct Scripted {
 
 // The form over a blank page, loaded.
 struct Host : ScreenHost<InvoiceFormScreen> {
-    Host() : ScreenHost(new InvoiceFormScreen(AppSession::api(), AppSession::session()), Gallery::kDesktop) {
+    explicit Host(QSize size = Gallery::kDesktop)
+        : ScreenHost(new InvoiceFormScreen(AppSession::api(), AppSession::session()), size) {
         waitLoaded();
     }
     QWidget *widget(const QString &name) const { return screen->findChild<QWidget *>(name); }
@@ -214,6 +219,70 @@ private slots:
         QTest::mouseClick(host.widget("invoiceTreatment_20"), Qt::LeftButton);
         QVERIFY(!host.shows("invoiceNet"));
         QVERIFY(host.shows("invoiceNotFiling"));
+    }
+
+    // A customer picked through the who-is-buying sheet, and the first figure
+    // of a price, leave the lines where the user saw them: the customer's
+    // document line and the document's hint keep their room, and so does the
+    // line's amount above "Add a line".
+    void linesStayUnderThePointer_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ruc");
+        QTest::addColumn<QString>("dni");
+        QTest::newRow("with a RUC") << "El Sol SAC"
+                                    << "20123456789"
+                                    << "";
+        QTest::newRow("with a DNI") << "Ana Flores"
+                                    << ""
+                                    << "41234567";
+        QTest::newRow("with no document") << "Luis Paz"
+                                          << ""
+                                          << "";
+    }
+    void linesStayUnderThePointer() {
+        QFETCH(QString, name);
+        QFETCH(QString, ruc);
+        QFETCH(QString, dni);
+        Scripted scripted(kPeruContext);
+        Host host(QSize(1200, 800));
+        QWidget *frame = host.window.frame();
+        auto places = [&host] {
+            QList<QRect> out;
+            for (const char *below : {"invoiceLine_0", "invoiceAddLine"})
+                out << WindowInput::placeOf(host.widget(QString::fromLatin1(below)));
+            return out;
+        };
+        const QList<QRect> before = places();
+
+        WindowInput::click(host.widget("invoiceCustomer"));
+        QTRY_VERIFY(qobject_cast<SaleCustomerSheet *>(host.top()));
+        QWidget *sheet = host.top();
+        settle();
+        WindowInput::click(sheet->findChild<QLineEdit *>("saleCustomerName"));
+        WindowInput::type(frame, name);
+        for (const auto &[field, text] : {std::pair{"saleCustomerRuc", ruc}, std::pair{"saleCustomerDni", dni}})
+            if (!text.isEmpty()) {
+                WindowInput::click(sheet->findChild<QLineEdit *>(QString::fromLatin1(field)));
+                WindowInput::type(frame, text);
+            }
+        WindowInput::click(sheet->findChild<QWidget *>("saleCustomerConfirm"));
+        QTRY_VERIFY(host.top() == host.screen);
+        QCOMPARE(host.screen->findChild<LabelledRow *>("invoiceCustomer")->titleLabel()->text(), name);
+        settle();
+        QCOMPARE(places(), before);
+
+        // Down to the line, as the user scrolls to it.
+        auto *price = host.screen->findChild<QLineEdit *>("invoicePrice_0");
+        WindowInput::bringIntoView(host.widget("invoiceAddLine"));
+        settle();
+        const QList<QRect> scrolled = places();
+        WindowInput::click(price);
+        WindowInput::type(frame, QStringLiteral("25"));
+        QVERIFY(host.shows("invoiceLineAmount_0"));
+        settle();
+        QCOMPARE(places(), scrolled);
+        WindowInput::click(host.widget("invoiceAddLine"));
+        QVERIFY(host.shows("invoiceLine_1"));
     }
 
     // An 11-character RUC picks and allows the factura; a customer with only a DNI turns it back to a boleta.

@@ -100,18 +100,18 @@ void EmailAvailability::render() {
         m_mark->setName(QStringLiteral("check_circle"));
         m_mark->setRole(ColorRole::Income);
     }
+    const QString checking = tr2("Verificando correo…", "Checking email…");
+    const QString available = tr2("Correo disponible", "Email available");
+    const QString taken = account ? tr2("Ya tiene cuenta en Tarvik — entra con la suya",
+                                        "Already has a Tarvik account — they sign in with it")
+                                  : tr2("Este correo ya está registrado", "This email is already registered");
+    // The status comes as soon as the address holds "@", while the user is
+    // on the way to the next field: its line keeps its room all along.
+    m_field->keepRoomFor(m_active ? QStringList{checking, available, taken} : QStringList());
     switch (m_status) {
     case Status::Idle: m_field->setHelper({}); break;
-    case Status::Checking: m_field->setHelper(tr2("Verificando correo…", "Checking email…"), ColorRole::Muted); break;
-    case Status::Available: m_field->setHelper(tr2("Correo disponible", "Email available"), ColorRole::Income); break;
-    case Status::Taken:
-        if (account)
-            m_field->setHelper(tr2("Ya tiene cuenta en Tarvik — entra con la suya",
-                                   "Already has a Tarvik account — they sign in with it"),
-                               ColorRole::AccentBlue);
-        else
-            m_field->setHelper(tr2("Este correo ya está registrado", "This email is already registered"),
-                               ColorRole::Danger);
-        break;
+    case Status::Checking: m_field->setHelper(checking, ColorRole::Muted); break;
+    case Status::Available: m_field->setHelper(available, ColorRole::Income); break;
+    case Status::Taken: m_field->setHelper(taken, account ? ColorRole::AccentBlue : ColorRole::Danger); break;
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/haptics.h"
 #include "shell/customer_editor.h"
 #include "ui/customer_row.h"
+#include "ui/float_under.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/keep_room.h"
@@ -23,7 +24,10 @@
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
@@ -204,12 +208,40 @@ void SaleCustomerSheet::setupName() {
     connect(edit, &QLineEdit::selectionChanged, this, &SaleCustomerSheet::onNameChanged);
     connect(edit, &QLineEdit::textChanged, this, [this] { m_name->setError(QString()); });
 
+    // The picked customer's line and the note share one slot, which keeps
+    // the line's room: neither moves the fields below as it comes and goes.
     m_saved = new QWidget(m_form);
     m_saved->setObjectName(QStringLiteral("saleCustomerSaved"));
-    m_savedLayout = new QVBoxLayout(m_saved);
-    m_savedLayout->setContentsMargins(0, 0, 0, 0);
-    m_savedLayout->setSpacing(0);
+    auto *slot = new QGridLayout(m_saved);
+    slot->setContentsMargins(0, 0, 0, 0);
+    m_linked = new QWidget(m_saved);
+    auto *row = new QHBoxLayout(m_linked);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Metrics::kSpace6);
+    row->addWidget(new IconView(QStringLiteral("check_circle"), Metrics::kIconSmall, ColorRole::Income, m_linked));
+    auto *linkedText = new TextLabel(QString(), TextStyle::Small, ColorRole::Income, m_linked);
+    linkedText->setObjectName(QStringLiteral("saleCustomerLinked"));
+    row->addWidget(linkedText, 1);
+    keepRoomWhenHidden(m_linked);
+    m_linked->hide();
+    slot->addWidget(m_linked, 0, 0, Qt::AlignTop);
+    m_note = new TextLabel(QString(), TextStyle::Small, ColorRole::Muted, m_saved);
+    m_note->setObjectName(QStringLiteral("saleCustomerNote"));
+    m_note->setWordWrap(true);
+    slot->addWidget(m_note, 0, 0, Qt::AlignTop);
     m_formLayout->addWidget(m_saved);
+
+    // Over the form rather than in it: the fields under the name stay where
+    // they are while the user may be on the way to one of them.
+    m_matches = new Card(this);
+    m_matches->setObjectName(QStringLiteral("saleCustomerMatches"));
+    m_matches->body()->setContentsMargins(Metrics::kSpace4, Metrics::kSpace4, Metrics::kSpace4, Metrics::kSpace4);
+    m_matches->body()->setSpacing(0);
+    m_matches->hide();
+    m_matchesFloat = new FloatUnder(m_matches, m_name, this);
+    // Shown while the name is being typed; a move to another field puts it away.
+    connect(qApp, &QApplication::focusChanged, this, &SaleCustomerSheet::showMatches);
+    edit->installEventFilter(this);
 
     m_first = saleCustomerField(QStringLiteral("saleCustomerFirstName"), m_form);
     m_last = saleCustomerField(QStringLiteral("saleCustomerLastName"), m_form);
@@ -334,6 +366,16 @@ void SaleCustomerSheet::retranslate() {
         m_igvChips[i]->setText(affectationLabel(saleCustomerAffectations().at(i)));
     m_phone->setLabel(tr2(QStringLiteral("Teléfono (opcional)"), QStringLiteral("Phone (optional)")));
     m_email->setLabel(tr2(QStringLiteral("Correo (opcional)"), QStringLiteral("Email (optional)")));
+    m_name->keepRoomFor({nameMissing()});
+    m_linked->findChild<TextLabel *>(QStringLiteral("saleCustomerLinked"))
+        ->setText(tr2(QStringLiteral("Clientes guardados"), QStringLiteral("Saved customers")));
+    m_note->setText(tr2(QStringLiteral("Aún no tienes clientes guardados — se guardan solos al registrar una venta."),
+                        QStringLiteral("No saved customers yet — they are saved automatically when you record a "
+                                       "sale.")));
+}
+
+QString SaleCustomerSheet::nameMissing() {
+    return tr2(QStringLiteral("Ingresa el nombre del cliente"), QStringLiteral("Enter the customer's name"));
 }
 
 bool SaleCustomerSheet::rucComplete() const { return m_ruc->trimmedText().size() == kSaleCustomerRucLength; }
@@ -368,71 +410,73 @@ void SaleCustomerSheet::renderConfirm() {
 }
 
 void SaleCustomerSheet::renderSaved() {
-    while (QLayoutItem *item = m_savedLayout->takeAt(0)) {
+    const bool named = !m_name->trimmedText().isEmpty();
+    m_linked->setVisible(m_pickedId.has_value());
+    // Until a saved customer is known of: hidden once a name is typed, its room kept.
+    m_note->setVisible(!m_pickedId && !m_hasSaved && !named);
+    QSizePolicy policy = m_note->sizePolicy();
+    policy.setRetainSizeWhenHidden(!m_hasSaved);
+    m_note->setSizePolicy(policy);
+    renderMatches();
+    updateGeometry();
+}
+
+void SaleCustomerSheet::renderMatches() {
+    QVBoxLayout *list = m_matches->body();
+    while (QLayoutItem *item = list->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
             w->deleteLater();
         }
         delete item;
     }
-    const bool named = !m_name->trimmedText().isEmpty();
-    if (m_pickedId) {
-        auto *line = new QWidget(m_saved);
-        auto *row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(Metrics::kSpace6);
-        row->addWidget(new IconView(QStringLiteral("check_circle"), Metrics::kIconSmall, ColorRole::Income, line));
-        auto *text = new TextLabel(tr2(QStringLiteral("Clientes guardados"), QStringLiteral("Saved customers")),
-                                   TextStyle::Small, ColorRole::Income, line);
-        text->setObjectName(QStringLiteral("saleCustomerLinked"));
-        row->addWidget(text, 1);
-        m_savedLayout->addWidget(line);
-    } else if (!m_results.isEmpty() && named) {
-        auto *box = new Card(m_saved);
-        box->setObjectName(QStringLiteral("saleCustomerMatches"));
-        QVBoxLayout *list = box->body();
-        list->setContentsMargins(Metrics::kSpace4, Metrics::kSpace4, Metrics::kSpace4, Metrics::kSpace4);
-        list->setSpacing(0);
-        const int shown = int(qMin<qsizetype>(m_results.size(), kShownMatches));
-        for (int i = 0; i < shown; ++i) {
-            const Customer &c = m_results.at(i);
-            if (i > 0)
-                list->addWidget(new DividerLine(Qt::Horizontal, 0, box));
-            const QString detail = c.dni && !c.dni->isEmpty() ? *c.dni : c.ruc.value_or(QString());
-            auto *row = new CustomerRow(c, detail, QStringLiteral("north_east"), CustomerRow::Look::Flat, box);
-            row->setObjectName(QStringLiteral("saleMatch_%1").arg(c.id));
-            connect(row, &QAbstractButton::clicked, this, [this, c] { pick(c); });
-            list->addWidget(row);
-        }
-        if (m_results.size() > kShownMatches) {
-            auto *more = new TextLabel(QStringLiteral("…"), TextStyle::Body, ColorRole::Muted, box);
-            more->setObjectName(QStringLiteral("saleCustomerMore"));
-            more->setContentsMargins(Metrics::kSpace12, 0, Metrics::kSpace12, Metrics::kSpace4);
-            list->addWidget(more);
-        }
-        m_savedLayout->addWidget(box);
-    } else if (!m_hasSaved) {
-        auto *note = new TextLabel(tr2(QStringLiteral("Aún no tienes clientes guardados — se guardan solos al "
-                                                      "registrar una venta."),
-                                       QStringLiteral("No saved customers yet — they are saved automatically when "
-                                                      "you record a sale.")),
-                                   TextStyle::Small, ColorRole::Muted, m_saved);
-        note->setObjectName(QStringLiteral("saleCustomerNote"));
-        note->setWordWrap(true);
-        // Once a name is typed the note goes but keeps its room.
-        keepRoomWhenHidden(note);
-        note->setVisible(!named);
-        m_savedLayout->addWidget(note);
+    const int shown = int(qMin<qsizetype>(m_results.size(), kShownMatches));
+    for (int i = 0; i < shown; ++i) {
+        const Customer &c = m_results.at(i);
+        if (i > 0)
+            list->addWidget(new DividerLine(Qt::Horizontal, 0, m_matches));
+        const QString detail = c.dni && !c.dni->isEmpty() ? *c.dni : c.ruc.value_or(QString());
+        auto *row = new CustomerRow(c, detail, QStringLiteral("north_east"), CustomerRow::Look::Flat, m_matches);
+        row->setObjectName(QStringLiteral("saleMatch_%1").arg(c.id));
+        connect(row, &QAbstractButton::clicked, this, [this, c] { pick(c); });
+        list->addWidget(row);
     }
-    m_saved->setVisible(m_savedLayout->count() > 0);
-    updateGeometry();
+    if (m_results.size() > kShownMatches) {
+        auto *more = new TextLabel(QStringLiteral("…"), TextStyle::Body, ColorRole::Muted, m_matches);
+        more->setObjectName(QStringLiteral("saleCustomerMore"));
+        more->setContentsMargins(Metrics::kSpace12, 0, Metrics::kSpace12, Metrics::kSpace4);
+        list->addWidget(more);
+    }
+    showMatches();
+}
+
+// The matches show while the name is typed (or the keyboard is on one of
+// them), until a pick, an Escape or a move to another field.
+void SaleCustomerSheet::showMatches() {
+    QWidget *focus = QApplication::focusWidget();
+    const bool typing = focus && (focus == m_name->edit() || m_matches->isAncestorOf(focus));
+    m_matchesFloat->setShown(typing && !m_matchesPutAway && !m_pickedId && !m_results.isEmpty() &&
+                             !m_name->trimmedText().isEmpty());
+}
+
+bool SaleCustomerSheet::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_name->edit() && event->type() == QEvent::KeyPress && m_matchesFloat->isShown() &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        // The matches go first; the next Escape leaves the sheet.
+        m_matchesPutAway = true;
+        showMatches();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SaleCustomerSheet::onNameChanged() {
+    m_matchesPutAway = false;
     if (m_pickedId && !m_filling) {
         m_pickedId.reset();
         render();
     }
+    showMatches();
     m_debounce->start();
 }
 
@@ -499,8 +543,7 @@ void SaleCustomerSheet::pick(const Customer &customer) {
 void SaleCustomerSheet::confirm() {
     const QString name = m_name->trimmedText();
     if (name.isEmpty()) {
-        m_name->setError(
-            tr2(QStringLiteral("Ingresa el nombre del cliente"), QStringLiteral("Enter the customer's name")));
+        m_name->setError(nameMissing());
         Haptics::light();
         return;
     }

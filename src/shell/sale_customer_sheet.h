@@ -13,6 +13,8 @@
 
 class ApiService;
 class Button;
+class Card;
+class FloatUnder;
 class IconButton;
 class Pill;
 class QScrollArea;
@@ -96,6 +98,9 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // A search's answer (or failure) arrived and was weighed.
     void searched();
@@ -109,11 +114,14 @@ private:
     void retranslate();
     void render();
     void renderSaved();
+    void renderMatches();
+    void showMatches();
     void renderConfirm();
     void onNameChanged();
     void proposeDocType();
     void takeDocumentLabels(const Customer &customer);
     bool rucComplete() const;
+    static QString nameMissing();
 
     ApiService &m_api;
     const bool m_peru; // the active book is Peruvian: RUC and DNI as SUNAT has them
@@ -141,8 +149,15 @@ private:
     QWidget *m_form = nullptr;
     QVBoxLayout *m_formLayout = nullptr;
     TextField *m_name = nullptr;
+    // Under the name: the picked customer's line, or the note that none are
+    // saved yet, in one slot that keeps its room.
     QWidget *m_saved = nullptr;
-    QVBoxLayout *m_savedLayout = nullptr;
+    QWidget *m_linked = nullptr;
+    TextLabel *m_note = nullptr;
+    // The saved customers matching the name, over the fields below it.
+    Card *m_matches = nullptr;
+    FloatUnder *m_matchesFloat = nullptr;
+    bool m_matchesPutAway = false; // Escape put the matches away until the name changes
     TextField *m_first = nullptr;
     TextField *m_last = nullptr;
     TextField *m_ruc = nullptr;

@@ -22,7 +22,7 @@ inline QRect placeOf(const QWidget *w) { return QRect(w->mapTo(w->window(), QPoi
 inline void bringIntoView(QWidget *w) {
     for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
         if (auto *area = qobject_cast<QScrollArea *>(up))
-            area->ensureWidgetVisible(w, 0, 0);
+            area->ensureWidgetVisible(w);
     QApplication::processEvents();
 }
 

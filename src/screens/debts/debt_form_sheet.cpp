@@ -16,6 +16,7 @@
 #include "ui/date_picker_dialog.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
+#include "ui/keep_room.h"
 #include "ui/kit/button.h"
 #include "ui/kit/chip_bar.h"
 #include "ui/kit/field_button.h"
@@ -230,6 +231,9 @@ void DebtFormSheet::setupParty() {
     connect(m_editContact, &QPushButton::clicked, this, &DebtFormSheet::editLinkedContact);
     linked->addWidget(m_editContact);
     linked->addStretch(1);
+    // A pick links as the user moves on to the amount: the line keeps its
+    // room whether a contact is linked or not.
+    keepRoomWhenHidden(m_linkedLine);
     m_formLayout->addWidget(m_linkedLine);
 }
 

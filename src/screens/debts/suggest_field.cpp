@@ -1,5 +1,6 @@
 #include "screens/debts/suggest_field.h"
 
+#include "ui/float_under.h"
 #include "ui/kit/field_list.h"
 #include "ui/kit/text_field.h"
 #include "ui/metrics.h"
@@ -161,14 +162,9 @@ void SuggestField::place() {
     QWidget *host = parentWidget();
     if (!host)
         return;
-    if (m_popup->parentWidget() != host) {
-        const bool shown = !m_popup->isHidden();
-        m_popup->setParent(host);
-        m_popup->setVisible(shown);
-    }
-    const QPoint at = m_field->mapTo(host, QPoint(0, m_field->height()));
-    m_popup->setGeometry(at.x(), at.y() + Metrics::kSpace4, m_field->width(), m_popup->sizeHint().height());
-    m_popup->raise();
+    if (!m_float)
+        m_float = new FloatUnder(m_popup, m_field, host);
+    m_float->place();
 }
 
 void SuggestField::moveEvent(QMoveEvent *event) {

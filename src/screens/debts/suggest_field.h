@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class FloatUnder;
 class QAbstractButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -56,6 +57,7 @@ private:
 
     TextField *m_field;
     QPointer<QWidget> m_popup; // floats over the parent, which owns it then
+    FloatUnder *m_float = nullptr;
     QScrollArea *m_scroll;
     QWidget *m_list;
     QVBoxLayout *m_rows;

@@ -169,7 +169,6 @@ void ProductEditor::setupNames() {
         m_sku->setText(m_product->sku.value_or(QString()));
         m_description->setText(m_product->description.value_or(QString()));
     }
-    connect(m_name, &TextField::textChanged, this, [this] { m_name->setError({}); });
 }
 
 void ProductEditor::setupPrices() {
@@ -186,8 +185,6 @@ void ProductEditor::setupPrices() {
         m_sale->setText(m_product->salePrice.fixedText());
         m_cost->setText(m_product->costPrice.fixedText());
     }
-    connect(m_sale, &TextField::textChanged, this, [this] { m_sale->setError({}); });
-    connect(m_cost, &TextField::textChanged, this, [this] { m_cost->setError({}); });
 }
 
 void ProductEditor::setupBarcode() {
@@ -283,7 +280,6 @@ void ProductEditor::setupPack() {
     m_packPrice = moneyField(QStringLiteral("packPrice"),
                              tr2(QStringLiteral("Precio de la caja"), QStringLiteral("Price of the pack")));
     m_packPrice->setParent(m_packBox);
-    connect(m_packPrice, &TextField::textChanged, this, [this] { m_packPrice->setError({}); });
     row->addWidget(m_packSize, 1, Qt::AlignTop);
     row->addWidget(m_packPrice, 1, Qt::AlignTop);
     box->addLayout(row);
@@ -549,6 +545,9 @@ ProductForm ProductEditor::form() const {
     return f;
 }
 
+// The form is checked on Save only, and its errors stay until the next Save:
+// an error going as its field is edited would move every field below it up,
+// under the pointer on its way to the next one.
 bool ProductEditor::validate() {
     const bool named = !m_name->trimmedText().isEmpty();
     const std::optional<qint64> sale = typedCents(m_sale->text());

@@ -13,6 +13,7 @@
 #include "ui/clear_layout.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
+#include "ui/keep_room.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
@@ -165,6 +166,9 @@ void InvoiceFormScreen::setupCustomer() {
     m_customerRow->setClickable(true);
     m_customerRow->setTrailing(new IconView(QStringLiteral("chevron_right"), Metrics::kIconMedium, ColorRole::Muted));
     connect(m_customerRow, &QAbstractButton::clicked, this, &InvoiceFormScreen::pickCustomer);
+    // A customer picked with a document shows it under the name; without one
+    // the line keeps its room, so the form below stays where the user saw it.
+    m_customerRow->captionLabel()->keepRoomFor({QStringLiteral("RUC 20000000000")});
     card->addWidget(m_customerRow);
 }
 
@@ -489,16 +493,27 @@ void InvoiceFormScreen::render() {
     renderTotals();
 }
 
+QString InvoiceFormScreen::documentHint(bool ruc) {
+    return ruc ? tr2("En la boleta el IGV va dentro del precio y no se detalla. En la factura sí, "
+                     "porque tu cliente lo usa como crédito fiscal.",
+                     "On a boleta the IGV sits inside the price and is not broken out. On a factura "
+                     "it is, because your customer claims it back.")
+               : tr2("Una factura necesita el RUC del cliente", "A factura needs the customer's RUC");
+}
+
 void InvoiceFormScreen::renderDocument() {
     const bool ruc = rucOf().size() == 11;
+    // Picking a customer (or a treatment) changes these texts: each keeps the
+    // room of its longest, so the lines below stay where the user saw them.
+    m_documentHint->keepRoomFor({documentHint(true), documentHint(false)});
+    QStringList treatments;
+    for (const char *code : kInvoiceTreatments)
+        treatments << treatmentText(QString::fromLatin1(code));
+    m_affectationText->keepRoomFor(treatments);
     m_documentPicker->setCurrentIndex(m_documentType == u"01" ? 1 : 0);
     m_documentPicker->segment(1)->setEnabled(ruc && !m_issuing);
     m_documentPicker->segment(0)->setEnabled(!m_issuing);
-    m_documentHint->setText(ruc ? tr2("En la boleta el IGV va dentro del precio y no se detalla. En la factura sí, "
-                                      "porque tu cliente lo usa como crédito fiscal.",
-                                      "On a boleta the IGV sits inside the price and is not broken out. On a factura "
-                                      "it is, because your customer claims it back.")
-                                : tr2("Una factura necesita el RUC del cliente", "A factura needs the customer's RUC"));
+    m_documentHint->setText(documentHint(ruc));
     m_documentHint->setColorRole(ruc ? ColorRole::Muted : ColorRole::Warning);
     for (Pill *chip : m_affectationChips) {
         chip->setChosen(chip->property("code").toString() == m_affectation);
@@ -622,6 +637,8 @@ QWidget *InvoiceFormScreen::lineBox(int index) {
     auto *amount = new TextLabel(QString(), TextStyle::Small, ColorRole::Muted, box);
     amount->setObjectName(QStringLiteral("invoiceLineAmount_%1").arg(index));
     amount->setAlignment(Qt::AlignRight);
+    // The amount comes with the first figure typed: its room is kept before.
+    keepRoomWhenHidden(amount);
     // Under a price that is no amount, the line says so in place of its amount
     // once the typing stops ("12." is on its way to 12.50).
     auto showAmount = [this, index, amount, priceEdit] {

@@ -87,6 +87,7 @@ private:
 
     void render();
     void renderDocument();
+    static QString documentHint(bool ruc);
     void renderCurrencies();
     void renderLines();
     void renderTotals();

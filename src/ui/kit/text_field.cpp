@@ -131,6 +131,8 @@ void TextField::setError(const QString &text) {
     refreshBottom();
 }
 
+void TextField::keepRoomFor(const QStringList &texts) { m_bottom->keepRoomFor(texts); }
+
 void TextField::setFocused(bool focused) {
     if (focused == m_focused)
         return;
@@ -144,9 +146,11 @@ void TextField::setFocused(bool focused) {
 void TextField::refreshBox() {
     m_box->setProperty("focused", m_focused);
     m_box->setProperty("error", !m_error.isEmpty());
-    // The focused border is one pixel wider; the inset shrinks to match so the text stays put.
-    const int border = m_focused ? 2 : 1;
-    const int vertical = (m_compact ? 11 : 15) - border + 1;
+    // The box's border is painted over its inset, not laid out around it (the
+    // frame has no frame shape): the inset stays the same whatever the border,
+    // so a field taking the focus neither shrinks, moving every field below it
+    // up under the pointer, nor moves its own text.
+    const int vertical = m_compact ? 11 : 15;
     // A button inside the box (a scanner, the eye of a password) takes its
     // height from the inset, so the field stays as tall as one without.
     int tallest = 0;
@@ -154,8 +158,7 @@ void TextField::refreshBox() {
         if (inside && !inside->isHidden())
             tallest = qMax(tallest, inside->sizeHint().height());
     const int over = qMax(0, tallest - m_edit->sizeHint().height());
-    m_boxLayout->setContentsMargins(16 - border + 1, qMax(0, vertical - over / 2), 10 - border + 1,
-                                    qMax(0, vertical - (over - over / 2)));
+    m_boxLayout->setContentsMargins(16, qMax(0, vertical - over / 2), 10, qMax(0, vertical - (over - over / 2)));
     restyle(m_box);
     m_box->update();
 }

@@ -2,6 +2,7 @@
 
 #include "ui/theme.h"
 
+#include <QStringList>
 #include <QWidget>
 
 class QFrame;
@@ -42,6 +43,11 @@ public:
     // A red line under the box and a red border; an empty text clears it.
     void setError(const QString &text);
     QString error() const { return m_error; }
+    // The line under the box keeps the room of the tallest of these texts at
+    // the field's width, shown or not: a status or an error that comes and
+    // goes while the user types then moves nothing below the field. An empty
+    // list gives the room back.
+    void keepRoomFor(const QStringList &texts);
 
 signals:
     void textChanged(const QString &text);
