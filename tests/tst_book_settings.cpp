@@ -3,9 +3,10 @@
 // logo, the shop location, and deleting the book, driven as a user would.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/leave_question.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
-#include "support/screen_host.h"
 #include "support/window_input.h"
 
 #include "api/api_service.h"
@@ -567,6 +568,13 @@ private slots:
             QTRY_VERIFY(screen->latitude().has_value());
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("locationText"))->text(),
                      QStringLiteral("-12.121900, -77.029700"));
+            // The pick lets go of the field, not of the page: Escape asks.
+            WindowInput::key(screen->window(), Qt::Key_Escape);
+            settle();
+            QCOMPARE(leaveQuestionShown(window.navigator()),
+                     QStringLiteral("¿Descartar los cambios de la configuración?"));
+            answerLeaveQuestion(window.navigator(), false);
+            settle();
             settings::click(screen, QStringLiteral("saveButton"));
             QTRY_VERIFY(opened.result->has_value());
         }

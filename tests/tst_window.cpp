@@ -3,14 +3,19 @@
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/leave_question.h"
-#include "support/server_fixture.h"
 #include "support/screen_host.h"
+#include "support/server_fixture.h"
+#include "support/window_input.h"
 
 #include "core/preferences.h"
 #include "platform/window_surface.h"
 #include "screens/books/create_issue_to_track_dialog.h"
+#include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/ledger/add_transaction_screen.h"
 #include "screens/ledger/category_picker_sheet.h"
+#include "screens/ledger/edit_transaction_screen.h"
+#include "screens/products/product_editor.h"
+#include "screens/tickets/ticket_sell_screen.h"
 #include "shell/ai_draft_sheet.h"
 #include "shell/window_placement.h"
 #include "ui/app_frame.h"
@@ -440,6 +445,100 @@ private slots:
         QVERIFY(LeaveGuard::of(page)->unsaved());
         again->clear();
         QVERIFY(!LeaveGuard::of(page)->unsaved());
+    }
+
+    // What takes the keyboard off a field, pressed through the window: a save
+    // refused by the form or by the server, a "+" that reaches the last plate
+    // left. The focus stays in the page or sheet, so Escape at once asks
+    // before the input is dropped.
+    void escapeAfterTheFieldLetsGoAsks_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("entry editor, unknown to the server")
+            << QStringLiteral("entry") << QStringLiteral("¿Descartar los cambios de la transacción?");
+        QTest::newRow("new product without a price")
+            << QStringLiteral("product") << QStringLiteral("¿Descartar este producto?");
+        QTest::newRow("book settings with the name erased")
+            << QStringLiteral("book") << QStringLiteral("¿Descartar los cambios de la configuración?");
+        QTest::newRow("ticket sale, the last plate added")
+            << QStringLiteral("tickets") << QStringLiteral("¿Descartar esta venta?");
+    }
+    void escapeAfterTheFieldLetsGoAsks() {
+        QFETCH(QString, form);
+        QFETCH(QString, question);
+        Gallery::Window window(Gallery::kDesktop);
+        auto *base = new QWidget;
+        window.show(base);
+        Navigator *nav = window.navigator();
+        QString fieldName = QStringLiteral("descriptionInput");
+        QString saveName = QStringLiteral("saveButton");
+        if (form == u"entry") {
+            Transaction entry;
+            entry.id = 987654321;
+            entry.amount = Cents(1840);
+            entry.occurredAt = QDateTime::currentDateTime();
+            nav->push(new EditTransactionScreen(AppSession::api(), entry), base, {});
+        } else if (form == u"product") {
+            ProductEditor::open(AppSession::api(), AppSession::session(), base, std::nullopt, std::nullopt, base, {});
+            fieldName = QStringLiteral("productName");
+            saveName = QStringLiteral("saveProduct");
+        } else if (form == u"book") {
+            nav->push(new IssueToTrackSettingsScreen(AppSession::api(), AppSession::session()), base, {});
+            fieldName = QStringLiteral("nameEdit");
+        } else {
+            TicketEvent event;
+            event.id = 1;
+            event.status = QStringLiteral("active");
+            TicketEventProduct plate;
+            plate.id = 2;
+            plate.name = QStringLiteral("Pachamanca");
+            plate.price = Cents(2500);
+            plate.quantity = 40;
+            plate.remaining = 1;
+            event.products = {plate};
+            nav->push(new TicketSellScreen(AppSession::api(), event), base, {});
+        }
+        settle();
+        QWidget *route = nav->topRoute();
+        if (form == u"tickets") {
+            // The keyboard's way to "+": Tab to it, Space presses it.
+            auto focusName = [] {
+                QWidget *focus = QApplication::focusWidget();
+                return focus ? focus->objectName() : QString();
+            };
+            for (int i = 0; i < 20 && focusName() != u"platePlus"; ++i)
+                WindowInput::key(base->window(), Qt::Key_Tab);
+            QCOMPARE(focusName(), QStringLiteral("platePlus"));
+            WindowInput::key(base->window(), Qt::Key_Space);
+            settle();
+            QVERIFY(!route->findChild<QWidget *>(QStringLiteral("platePlus"))->isEnabled());
+        } else {
+            auto *field = route->findChild<QWidget *>(fieldName);
+            auto *save = route->findChild<QWidget *>(saveName);
+            QVERIFY(field && save);
+            WindowInput::bringIntoView(field);
+            settle();
+            WindowInput::click(field);
+            if (form == u"book") {
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(field, Qt::Key_Backspace);
+            } else {
+                QTest::keyClicks(field, QStringLiteral("Gas del local"));
+            }
+            WindowInput::bringIntoView(save);
+            settle();
+            WindowInput::click(save);
+            if (form == u"entry")
+                QTRY_VERIFY_WITH_TIMEOUT(route->findChild<QWidget *>(QStringLiteral("saveError"))->isVisible(), 10000);
+            settle();
+        }
+        QCOMPARE(nav->topRoute(), route);
+        WindowInput::key(base->window(), Qt::Key_Escape);
+        settle();
+        QCOMPARE(leaveQuestionShown(nav), question);
+        answerLeaveQuestion(nav, false);
+        settle();
+        QCOMPARE(nav->topRoute(), route);
     }
 
     // The new entry form opens with the amount ready for typing, and Enter saves it.

@@ -7,6 +7,7 @@
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
+#include "ui/navigator.h"
 #include "ui/restyle.h"
 #include "ui/theme.h"
 
@@ -295,7 +296,8 @@ void AddressField::pick(const PlaceSuggestion &suggestion) {
         self->fillIn(place ? place->address : suggestion.text);
         if (place)
             emit self->placePicked(*place);
-        self->m_edit->clearFocus();
+        if (self->m_edit->hasFocus())
+            Navigator::takeFocusFromField(self);
         self->m_picking = false;
     };
     if (m_lookups.detail)

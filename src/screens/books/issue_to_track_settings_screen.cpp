@@ -686,8 +686,7 @@ void IssueToTrackSettingsScreen::clearLocation() {
 void IssueToTrackSettingsScreen::save() {
     if (m_saving || m_readOnly)
         return;
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
+    Navigator::takeFocusFromField(this);
     const QString name = m_name->text().trimmed();
     if (name.isEmpty()) {
         SnackBar::show(this, t("El nombre del asunto a controlar no puede estar vacío.",

@@ -88,8 +88,7 @@ void DebtDetailSheet::pay() {
         return SnackBar::show(this, tr2("Escribe un monto válido.", "Enter a valid amount."));
     if (reading.amount <= 0)
         return;
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
+    Navigator::takeFocusFromField(this);
     std::optional<DebtReceiptPhoto> receipt;
     if (!m_receiptPath.isEmpty())
         receipt = DebtReceiptPhoto{m_receiptPath,

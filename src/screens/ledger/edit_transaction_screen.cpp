@@ -431,8 +431,7 @@ TransactionChanges EditTransactionScreen::changes() const {
 void EditTransactionScreen::save() {
     if (m_saving)
         return;
-    if (QWidget *focus = focusWidget())
-        focus->clearFocus();
+    Navigator::takeFocusFromField(this);
     m_saving = true;
     m_error.clear();
     render();

@@ -570,8 +570,7 @@ bool ProductEditor::validate() {
 void ProductEditor::save() {
     if (m_saving)
         return;
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
+    Navigator::takeFocusFromField(this);
     if (!validate()) {
         Haptics::light();
         return;

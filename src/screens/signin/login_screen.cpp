@@ -26,7 +26,6 @@
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -467,10 +466,7 @@ void LoginScreen::switchLanguage(const QString &code) {
     LocaleController::instance().setCode(code);
 }
 
-void LoginScreen::dropFocus() {
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
-}
+void LoginScreen::dropFocus() { Navigator::takeFocusFromField(this); }
 
 void LoginScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);

@@ -21,7 +21,6 @@
 #include "ui/theme.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -635,8 +634,7 @@ void OtpVerificationScreen::onBackspaceInEmpty(int index) {
 void OtpVerificationScreen::submit() {
     if (m_verifying)
         return;
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
+    Navigator::takeFocusFromField(this);
     m_verifying = true;
     render();
     m_verify = m_api.verifyOtp(m_challenge, code(), this, [this](Result<void> result) {

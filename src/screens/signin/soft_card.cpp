@@ -1,5 +1,6 @@
 #include "screens/signin/soft_card.h"
 
+#include "ui/metrics.h"
 #include "ui/theme.h"
 
 #include <QPainter>

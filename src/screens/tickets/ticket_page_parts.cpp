@@ -79,7 +79,7 @@ void showPlates(QVBoxLayout *slot, TicketBasket &basket, const std::function<voi
             if (at >= 0 && at < now.size() && now[at]->isEnabled())
                 now[at]->setFocus(Qt::TabFocusReason);
             else
-                focus->clearFocus();
+                Navigator::takeFocusFromField(inner);
         }
         w->hide();
         w->deleteLater();
