@@ -1047,11 +1047,12 @@ private slots:
                     return w;
             return nullptr;
         };
-        QWidget *line = nullptr;
-        QTRY_VERIFY((line = match()));
+        QTRY_VERIFY(match());
+        // The lines of a shorter query typed on the way give way to the whole name's.
         settle();
-        QWidget *top = sheet->window();
-        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, line->mapTo(top, line->rect().center()));
+        QWidget *line = match();
+        QVERIFY(line);
+        WindowInput::click(line);
         QVERIFY(sheet->pickedId().has_value());
         QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerPhone"))->text(), QStringLiteral("987"));
         QWidget *focus = QApplication::focusWidget();
