@@ -6,6 +6,7 @@
 #include "ui/kit/icon_button.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_label.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/restyle.h"
 #include "ui/theme.h"
