@@ -15,7 +15,6 @@
 
 #include <QCursor>
 #include <QDateTime>
-#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollArea>
@@ -94,13 +93,9 @@ QStringList misfitTitles(const QWidget *home) {
     for (const EntryCard *card : home->findChildren<EntryCard *>()) {
         if (!card->isVisible())
             continue;
-        const auto *title = card->findChild<QWidget *>(QStringLiteral("entryTitle"));
+        const auto *title = card->findChild<TwoLineText *>(QStringLiteral("entryTitle"));
         const QString full = EntryCard::titleFor(card->entry());
-        QString shown;
-        if (const auto *two = qobject_cast<const TwoLineText *>(title))
-            shown = two->lines(title->width()).join(u' ');
-        else if (const auto *label = qobject_cast<const QLabel *>(title))
-            shown = label->text();
+        const QString shown = title->lines(title->width()).join(u' ');
         const int needed = linesAt(full, title->width());
         const bool cut = needed <= 2 && shown.contains(QChar(0x2026));
         const int lines = qMin(needed, 2);
