@@ -226,23 +226,25 @@ private slots:
         QTRY_COMPARE(misfitTitles(home), QStringList());
 
         QVERIFY(wheelUntil(home, [&] { return rows().size() == 14; }));
-        // Scrolled on to the end, the eleventh row and after as well.
+        // Scrolled on to the end, the eleventh row and after fit as well, and
+        // the add button stays clear of the last row's amount.
         QScrollBar *bar = home->listScroll()->verticalScrollBar();
-        QVERIFY(wheelUntil(home, [&] { return bar->value() == bar->maximum(); }));
-        app->grab().save(QStringLiteral("/tmp/xcheck_home_end.png"));
-        QTRY_COMPARE(misfitTitles(home), QStringList());
-
-        // The add button clear of the last row's amount.
         const auto rectOf = [](const QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
-        QWidget *add = shown(app.get(), QStringLiteral("addButton"));
-        QVERIFY(add);
-        const QWidget *amount = rows().last()->findChild<QWidget *>(QStringLiteral("entryAmount"));
-        QVERIFY2(!rectOf(add).intersects(rectOf(amount)),
-                 qPrintable(QStringLiteral("add at %1,%2 over the amount at %3,%4")
-                                .arg(rectOf(add).x())
-                                .arg(rectOf(add).y())
-                                .arg(rectOf(amount).x())
-                                .arg(rectOf(amount).y())));
+        const auto fitsAtTheEnd = [&] {
+            if (!wheelUntil(home, [&] { return bar->value() == bar->maximum(); }))
+                return QStringLiteral("the wheel did not reach the end");
+            QTest::qWaitFor([&] { return misfitTitles(home).isEmpty(); }, 5000);
+            if (const QStringList misfits = misfitTitles(home); !misfits.isEmpty())
+                return misfits.join(u'\n');
+            const QWidget *add = Walk::visibleIn(app->navigator()->topRoute(), QStringLiteral("addButton"));
+            const QWidget *amount = rows().last()->findChild<QWidget *>(QStringLiteral("entryAmount"));
+            if (rectOf(add).intersects(rectOf(amount)))
+                return QStringLiteral("the add button (top %1) covers the last amount (top %2)")
+                    .arg(rectOf(add).y())
+                    .arg(rectOf(amount).y());
+            return QString();
+        };
+        QCOMPARE(fitsAtTheEnd(), QString());
 
         // A search typed through the X server: the rows it leaves fit too.
         QLineEdit *search = editIn(shown(app.get(), QStringLiteral("homeSearch")));
@@ -252,8 +254,15 @@ private slots:
         QTRY_VERIFY(search->hasFocus());
         QVERIFY(typeText(QStringLiteral("receipt")));
         QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 10, 5000);
-        app->grab().save(QStringLiteral("/tmp/xcheck_home_search.png"));
         QTRY_COMPARE(misfitTitles(home), QStringList());
+
+        // The window manager narrows the window to the app's first width:
+        // the rows laid out again there fit, the add button clear of the last.
+        const QSize narrow(430, 800);
+        QVERIFY(x(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(app->winId()),
+                                              QString::number(narrow.width()), QString::number(narrow.height())}));
+        QTRY_COMPARE(app->size(), narrow);
+        QCOMPARE(fitsAtTheEnd(), QString());
     }
 
     // The window manager's close with an amount typed asks first; Escape on
