@@ -6,19 +6,26 @@
 #include "support/leave_question.h"
 #include "support/walk.h"
 
+#include "screens/ledger/entry_card.h"
+#include "screens/ledger/home_screen.h"
 #include "screens/sales/sale_screen.h"
 #include "screens/tax/sunat_screen.h"
 #include "shell/tarvik_app.h"
+#include "ui/theme.h"
+#include "ui/two_line_text.h"
 
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -62,6 +69,46 @@ QLineEdit *editIn(QWidget *w) {
     if (auto *edit = qobject_cast<QLineEdit *>(w))
         return edit;
     return w ? w->findChild<QLineEdit *>() : nullptr;
+}
+
+// The wheel turned once towards the end, with the pointer where it is.
+bool wheelDown() { return x(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("5")}); }
+
+// The lines a title needs at width, in the font entry titles are drawn in.
+int linesAt(const QString &text, int width) {
+    QTextLayout layout(text, themeFont(TextStyle::BodyStrong));
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// The entry rows on view whose title is cut though it fits its width in two
+// lines, or whose title stands taller or shorter than the lines it needs
+// there: each as its title, what it shows, its width and height.
+QStringList misfitTitles(const QWidget *home) {
+    QStringList misfits;
+    const int step = QFontMetrics(themeFont(TextStyle::BodyStrong)).lineSpacing();
+    for (const EntryCard *card : home->findChildren<EntryCard *>()) {
+        if (!card->isVisible())
+            continue;
+        const auto *title = card->findChild<TwoLineText *>(QStringLiteral("entryTitle"));
+        const QString full = EntryCard::titleFor(card->entry());
+        const QString shown = title->lines(title->width()).join(u' ');
+        const int needed = linesAt(full, title->width());
+        const bool cut = needed <= 2 && shown.contains(QChar(0x2026));
+        const int lines = qMin(needed, 2);
+        if (cut || title->height() < lines * step || title->height() >= (lines + 1) * step)
+            misfits << QStringLiteral("\"%1\" shows \"%2\" at %3x%4")
+                           .arg(full, shown)
+                           .arg(title->width())
+                           .arg(title->height());
+    }
+    return misfits;
 }
 
 } // namespace
@@ -113,11 +160,112 @@ class TestXInput : public QObject {
         return editIn(shown(app, QStringLiteral("amountInput")));
     }
 
+    // Turns the wheel over the list until done() holds, a notch at a time.
+    static bool wheelUntil(HomeScreen *home, const std::function<bool()> &done) {
+        QWidget *view = home->listScroll()->viewport();
+        if (!pointTo(centreOf(view)))
+            return false;
+        for (int i = 0; i < 60 && !done(); ++i) {
+            if (!wheelDown())
+                return false;
+            QTest::qWait(100);
+        }
+        return done();
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(m_stage.start());
         // The test process outlives the windows it closes.
         QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    // Entry titles on the home fit their rows once laid out through the X
+    // server: the rows loaded by turning the wheel and the rows a search
+    // leaves, as much as the first ten. Scrolled to its end, the list leaves
+    // the floating add button clear of the last row's amount.
+    void homeTitlesFitAndAddClearsTheLastRow() {
+        // A book of receipts named after their customers, the names long
+        // enough for one line at 1200 px but not for a narrow one; one title
+        // takes two lines, and a few are short.
+        const QString token = m_stage.fx->signInDemo();
+        QVERIFY(!token.isEmpty());
+        const qint64 book = m_stage.fx->createBook(token, QStringLiteral("Receipts"));
+        QVERIFY(book);
+        const auto post = [&](const QString &description, int minutesAgo) {
+            const auto field = [](const char *name, const QString &value) {
+                return ServerFixture::Part{name, {}, value.toUtf8(), {}};
+            };
+            const QString at = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo).toString(Qt::ISODateWithMs);
+            return m_stage.fx
+                ->upload(QStringLiteral("/api/transactions"),
+                         {field("type", QStringLiteral("income")), field("amount", QStringLiteral("12.50")),
+                          field("description", description), field("occurredAt", at)},
+                         token, book)
+                .status;
+        };
+        for (int i = 1; i <= 14; ++i) {
+            const QString title =
+                i == 12 ? QStringLiteral("Catering matrimonio Rosa Quispe Huamán y Luis Torres Mamani: almuerzo "
+                                         "para ciento veinte invitados, bocaditos, torta de tres pisos y orquesta")
+                : i % 3 ? QStringLiteral("Sales receipt %1 · Rosa Quispe Huamán").arg(i, 6, 10, QLatin1Char('0'))
+                        : QStringLiteral("Pan");
+            QCOMPARE(post(title, i), 201);
+        }
+
+        std::unique_ptr<TarvikApp> app = openApp(QStringLiteral("Receipts"));
+        QVERIFY(app);
+        QVERIFY(shown(app.get(), QStringLiteral("addButton")));
+        auto *home = qobject_cast<HomeScreen *>(Walk::screenIn(app->navigator()->topRoute(), "HomeScreen"));
+        QVERIFY(home);
+        const auto rows = [home] {
+            QList<EntryCard *> shown;
+            for (EntryCard *card : home->findChildren<EntryCard *>())
+                if (card->isVisible())
+                    shown << card;
+            return shown;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 10, 15000);
+        QTRY_COMPARE(misfitTitles(home), QStringList());
+
+        QVERIFY(wheelUntil(home, [&] { return rows().size() == 14; }));
+        // Scrolled on to the end, the eleventh row and after fit as well, and
+        // the add button stays clear of the last row's amount.
+        QScrollBar *bar = home->listScroll()->verticalScrollBar();
+        const auto rectOf = [](const QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+        const auto fitsAtTheEnd = [&] {
+            if (!wheelUntil(home, [&] { return bar->value() == bar->maximum(); }))
+                return QStringLiteral("the wheel did not reach the end");
+            QTest::qWaitFor([&] { return misfitTitles(home).isEmpty(); }, 5000);
+            if (const QStringList misfits = misfitTitles(home); !misfits.isEmpty())
+                return misfits.join(u'\n');
+            const QWidget *add = Walk::visibleIn(app->navigator()->topRoute(), QStringLiteral("addButton"));
+            const QWidget *amount = rows().last()->findChild<QWidget *>(QStringLiteral("entryAmount"));
+            if (rectOf(add).intersects(rectOf(amount)))
+                return QStringLiteral("the add button (top %1) covers the last amount (top %2)")
+                    .arg(rectOf(add).y())
+                    .arg(rectOf(amount).y());
+            return QString();
+        };
+        QCOMPARE(fitsAtTheEnd(), QString());
+
+        // A search typed through the X server: the rows it leaves fit too.
+        QLineEdit *search = editIn(shown(app.get(), QStringLiteral("homeSearch")));
+        QVERIFY(search);
+        bar->setValue(0);
+        QVERIFY(clickAt(centreOf(search)));
+        QTRY_VERIFY(search->hasFocus());
+        QVERIFY(typeText(QStringLiteral("receipt")));
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 10, 5000);
+        QTRY_COMPARE(misfitTitles(home), QStringList());
+
+        // The window manager narrows the window to the app's first width:
+        // the rows laid out again there fit, the add button clear of the last.
+        const QSize narrow(430, 800);
+        QVERIFY(x(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(app->winId()),
+                                              QString::number(narrow.width()), QString::number(narrow.height())}));
+        QTRY_COMPARE(app->size(), narrow);
+        QCOMPARE(fitsAtTheEnd(), QString());
     }
 
     // The window manager's close with an amount typed asks first; Escape on
