@@ -16,8 +16,8 @@
 
 #include <QClipboard>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollArea>
@@ -236,9 +236,8 @@ private slots:
         const auto fitsAtTheEnd = [&] {
             if (!wheelUntil(home, [&] { return bar->value() == bar->maximum(); }))
                 return QStringLiteral("the wheel did not reach the end");
-            QTest::qWaitFor([&] { return misfitTitles(home).isEmpty(); }, 5000);
-            if (const QStringList misfits = misfitTitles(home); !misfits.isEmpty())
-                return misfits.join(u'\n');
+            if (!QTest::qWaitFor([&] { return misfitTitles(home).isEmpty(); }, 5000))
+                return misfitTitles(home).join(u'\n');
             const QWidget *add = Walk::visibleIn(app->navigator()->topRoute(), QStringLiteral("addButton"));
             const QWidget *amount = rows().last()->findChild<QWidget *>(QStringLiteral("entryAmount"));
             if (rectOf(add).intersects(rectOf(amount)))
