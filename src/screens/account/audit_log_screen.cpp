@@ -39,6 +39,8 @@ AuditLogScreen::AuditLogScreen(ApiService &api, QWidget *parent)
         render();
     });
     loadActionOptions();
+    // Its pages load one after another, each when asked: none is under way yet.
+    setLoading(false);
     loadMore();
 }
 
@@ -100,11 +102,11 @@ void AuditLogScreen::loadActionOptions() {
 }
 
 void AuditLogScreen::loadMore(bool quiet) {
-    if (m_loading || (!quiet && m_reachedEnd))
+    if (isLoading() || (!quiet && m_reachedEnd))
         return;
     if (!quiet) {
-        m_loading = true;
-        m_error.reset();
+        setLoading(true);
+        setError(std::nullopt);
         render();
     }
     const qint64 offset = quiet ? 0 : m_entries.size();
@@ -126,12 +128,12 @@ void AuditLogScreen::applyPage(Result<AuditLogPage> page, bool quiet) {
         m_entries.append(page->items);
         m_total = page->total;
         m_reachedEnd = m_entries.size() >= m_total || page->items.isEmpty();
-        m_error.reset();
+        setError(std::nullopt);
     } else {
         // The list, the total and the end stay as they were.
-        m_error = errorText(page.error());
+        setError(errorText(page.error()));
     }
-    m_loading = false;
+    setLoading(false);
     render();
     emit pageLoaded();
 }
@@ -139,7 +141,7 @@ void AuditLogScreen::applyPage(Result<AuditLogPage> page, bool quiet) {
 void AuditLogScreen::reloadLog(bool quiet) {
     if (!quiet) {
         m_pageCall.abandon();
-        m_loading = false;
+        setLoading(false);
         m_entries.clear();
         m_reachedEnd = false;
         m_total = 0;
@@ -174,7 +176,7 @@ void AuditLogScreen::render() {
     const bool nothing = m_entries.isEmpty();
     // With nothing loaded the error shows in place of the list; with entries
     // on view a failed "Load more" leaves them and offers the button again.
-    showList(m_loading && nothing, nothing && !m_loading ? m_error : std::nullopt, nothing && !m_loading);
+    showList(isLoading() && nothing, nothing && !isLoading() ? error() : std::nullopt, nothing && !isLoading());
     renderFooter();
 }
 
@@ -194,7 +196,7 @@ void AuditLogScreen::renderChips() {
 
 void AuditLogScreen::renderFooter() {
     const bool onView = listBody()->state() == ListPageBody::State::Content && !paging()->hasMore();
-    m_footerSpinner->setVisible(onView && m_loading);
-    m_loadMore->setVisible(onView && !m_loading && !m_reachedEnd);
+    m_footerSpinner->setVisible(onView && isLoading());
+    m_loadMore->setVisible(onView && !isLoading() && !m_reachedEnd);
     m_footer->setVisible(m_footerSpinner->isVisibleTo(m_footer) || m_loadMore->isVisibleTo(m_footer));
 }

@@ -33,9 +33,7 @@ public:
 
     const QList<AuditLogEntry> &entries() const { return m_entries; }
     qint64 total() const { return m_total; }
-    bool isLoading() const { return m_loading; }
     bool reachedEnd() const { return m_reachedEnd; }
-    std::optional<QString> error() const { return m_error; }
     const AuditFilters &filters() const { return m_filters; }
     // The action codes the filter offers; absent until loaded (and after a failure).
     std::optional<QStringList> actionOptions() const { return m_actions; }
@@ -72,9 +70,7 @@ private:
     ApiService &m_api;
     QList<AuditLogEntry> m_entries;
     qint64 m_total = 0;
-    bool m_loading = false;
     bool m_reachedEnd = false;
-    std::optional<QString> m_error;
     AuditFilters m_filters;
     std::optional<QStringList> m_actions;
     CallHandle m_pageCall; // the one page request: a new one drops the one before

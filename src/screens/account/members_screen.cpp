@@ -87,8 +87,8 @@ bool MembersScreen::isOwn(const Member &member) const {
 
 void MembersScreen::load(bool quiet) {
     if (!quiet) {
-        m_loading = true;
-        m_error.reset();
+        setLoading(true);
+        setError(std::nullopt);
         render();
     }
     m_first.reset();
@@ -100,12 +100,12 @@ void MembersScreen::load(bool quiet) {
     m_load = m_api.team().listMembers(this, first, [self](Result<QList<Member>> result) {
         if (!self)
             return;
-        self->m_loading = false;
+        self->setLoading(false);
         if (result.ok()) {
             self->m_members = *result;
-            self->m_error.reset();
+            self->setError(std::nullopt);
         } else {
-            self->m_error = errorText(result.error());
+            self->setError(errorText(result.error()));
         }
         if (self->m_first) {
             self->m_first.reset();
@@ -121,7 +121,7 @@ void MembersScreen::load(bool quiet) {
 // keep: the first members' cards show while the rest is read. A quiet load
 // keeps the cards on view instead.
 void MembersScreen::showFirst(QList<Member> first) {
-    if (!m_loading)
+    if (!isLoading())
         return;
     m_first = std::move(first);
     paging()->resetPaging();
@@ -132,7 +132,7 @@ void MembersScreen::showFirst(QList<Member> first) {
 void MembersScreen::render() {
     // An empty team shows no cards and no placeholder.
     setMoreToCome(m_first.has_value());
-    showList(m_loading && !m_first, m_error, false);
+    showList(isLoading() && !m_first, error(), false);
 }
 
 QWidget *MembersScreen::cardAt(int index) {

@@ -39,9 +39,6 @@ public:
     QList<Member> members() const { return m_members; }
     // What the cards show: the first members while only they are in, else the team.
     const QList<Member> &listed() const { return m_first ? *m_first : m_members; }
-    bool isLoading() const { return m_loading; }
-    std::optional<QString> error() const { return m_error; }
-
     // Quiet keeps the list on view while it loads (pull to refresh, F5).
     void load(bool quiet = false);
     // The editor for that member; for the user's own row, their account.
@@ -72,8 +69,6 @@ private:
     Session &m_session;
     QList<Member> m_members;
     std::optional<QList<Member>> m_first;
-    bool m_loading = true;
-    std::optional<QString> m_error;
     CallHandle m_load;
     CallHandle m_remove;
 

@@ -127,11 +127,11 @@ void CustomersScreen::reload(bool quiet) {
 QString CustomersScreen::typedQuery() const { return searchBar()->text().trimmed(); }
 
 void CustomersScreen::render() {
-    const bool failed = !m_loading && m_error.has_value();
-    const bool empty = !m_loading && !failed && (!m_customers || m_customers->isEmpty());
+    const bool failed = !isLoading() && error().has_value();
+    const bool empty = !isLoading() && !failed && (!m_customers || m_customers->isEmpty());
     m_shown = shownOrder();
     renderEmpty();
-    showList(m_loading, m_error, empty);
+    showList(isLoading(), error(), empty);
 }
 
 // The empty view's words follow the search text as it is typed.
@@ -180,7 +180,7 @@ void CustomersScreen::load(bool spinner) {
         return;
     m_lastQuery = q;
     if (spinner) {
-        m_loading = true;
+        setLoading(true);
         render();
     }
     QPointer<CustomersScreen> self(this);
@@ -192,13 +192,13 @@ void CustomersScreen::load(bool spinner) {
             if (q != self->m_lastQuery)
                 return;
             self->m_customers = r.value();
-            self->m_error.reset();
+            self->setError(std::nullopt);
             self->setQuery(q);
             self->startOver();
         } else {
-            self->m_error = errorText(r.error());
+            self->setError(errorText(r.error()));
         }
-        self->m_loading = false;
+        self->setLoading(false);
         self->render();
         emit self->loaded();
     });

@@ -45,8 +45,6 @@ public:
 
     std::optional<QList<Customer>> customers() const { return m_customers; }
     QList<Customer> shownOrder() const { return ordered(m_customers.value_or(QList<Customer>()), m_sort); }
-    bool isLoading() const { return m_loading; }
-    std::optional<QString> error() const { return m_error; }
     CustomerSort sort() const { return m_sort; }
 
     // With the spinner, the body gives way to it at once; without it, an
@@ -82,8 +80,6 @@ private:
     std::optional<QList<Customer>> m_customers;
     // The cards' order, worked out at each drawing.
     QList<Customer> m_shown;
-    bool m_loading = true;
-    std::optional<QString> m_error;
     CustomerSort m_sort = CustomerSort::Name;
     // One blank: no trimmed query equals it, so the first load always fetches.
     QString m_lastQuery = QStringLiteral(" ");

@@ -235,7 +235,7 @@ void DebtsScreen::render() {
     renderTotals();
     renderEmpty();
     setMoreToCome(m_first.has_value());
-    showList(m_loading && !m_first, m_error, cardCount() == 0);
+    showList(isLoading() && !m_first, error(), cardCount() == 0);
     if (!m_first)
         m_searchTexts.prepare(m_debts, debtSearchText);
 }
@@ -282,8 +282,8 @@ void DebtsScreen::setDirection(const QString &direction) {
 
 void DebtsScreen::load(bool quiet) {
     if (!quiet) {
-        m_loading = true;
-        m_error.reset();
+        setLoading(true);
+        setError(std::nullopt);
         render();
     }
     m_first.reset();
@@ -304,13 +304,13 @@ void DebtsScreen::load(bool quiet) {
             self->m_searchTexts.forget();
             self->m_owedToUs = r.value().owedToUs;
             self->m_owedByUs = r.value().owedByUs;
-            self->m_error.reset();
+            self->setError(std::nullopt);
             self->startOver();
         } else {
             // The list and the totals keep their last values.
-            self->m_error = errorText(r.error());
+            self->setError(errorText(r.error()));
         }
-        self->m_loading = false;
+        self->setLoading(false);
         self->render();
         emit self->cardsShown();
         emit self->loaded();
@@ -322,7 +322,7 @@ void DebtsScreen::load(bool quiet) {
 // follows: their cards show while the rest is read. A quiet load keeps the
 // cards on view instead.
 void DebtsScreen::showFirst(const QList<Debt> &first) {
-    if (!m_loading || m_sort != DebtSort::Recent || !query().isEmpty())
+    if (!isLoading() || m_sort != DebtSort::Recent || !query().isEmpty())
         return;
     QList<Debt> open;
     for (qsizetype i = 0; i < first.size(); ++i) {

@@ -43,8 +43,6 @@ public:
     QList<Debt> shown() const;
     Cents owedToUs() const { return m_owedToUs; }
     Cents owedByUs() const { return m_owedByUs; }
-    bool isLoading() const { return m_loading; }
-    std::optional<QString> error() const { return m_error; }
     DebtSort sort() const { return m_sort; }
     QString direction() const { return m_direction; }
 
@@ -109,8 +107,6 @@ private:
     QDate m_cardsDay; // the book's day the cards kept say late or due by
     DebtSort m_sort = DebtSort::Recent;
     QString m_direction; // empty: all
-    bool m_loading = true;
-    std::optional<QString> m_error;
     CallHandle m_load;
 
     TextLabel *m_toUsCaption = nullptr;

@@ -199,11 +199,11 @@ void CategoriesScreen::render() {
     m_aiAction->setVisible(m_session.isAdmin() && m_session.aiEnabled());
     searchRow()->setVisible(!m_categories.isEmpty());
     m_shown = visible();
-    const bool failed = !m_loading && m_error.has_value();
-    const bool empty = !m_loading && !failed && m_categories.isEmpty();
-    const bool noMatch = !m_loading && !failed && !empty && m_shown.isEmpty();
+    const bool failed = !isLoading() && error().has_value();
+    const bool empty = !isLoading() && !failed && m_categories.isEmpty();
+    const bool noMatch = !isLoading() && !failed && !empty && m_shown.isEmpty();
     renderEmpty(noMatch);
-    showList(m_loading, m_error, empty || noMatch);
+    showList(isLoading(), error(), empty || noMatch);
 }
 
 void CategoriesScreen::renderEmpty(bool noMatch) {
@@ -287,8 +287,8 @@ void CategoriesScreen::setSort(CategorySort sort) {
 
 void CategoriesScreen::load(bool quiet) {
     if (!quiet) {
-        m_loading = true;
-        m_error.reset();
+        setLoading(true);
+        setError(std::nullopt);
         render();
     }
     QPointer<CategoriesScreen> self(this);
@@ -297,12 +297,12 @@ void CategoriesScreen::load(bool quiet) {
             return;
         if (r.ok()) {
             self->m_categories = r.value();
-            self->m_error.reset();
+            self->setError(std::nullopt);
             self->paging()->resetPaging();
         } else {
-            self->m_error = errorText(r.error());
+            self->setError(errorText(r.error()));
         }
-        self->m_loading = false;
+        self->setLoading(false);
         self->render();
         emit self->loaded();
     });

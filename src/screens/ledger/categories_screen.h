@@ -42,8 +42,6 @@ public:
     QList<Category> categories() const { return m_categories; }
     QList<Category> visible() const { return visibleOf(m_categories, query(), m_sort); }
     CategorySort sort() const { return m_sort; }
-    bool isLoading() const { return m_loading; }
-    std::optional<QString> error() const { return m_error; }
     bool isProposing() const { return m_proposing; }
 
     // A loud load gives the body to the spinner at once; a quiet one keeps the list on view.
@@ -81,8 +79,6 @@ private:
     // The cards' list, worked out at each drawing.
     QList<Category> m_shown;
     CategorySort m_sort = CategorySort::Name;
-    bool m_loading = true;
-    std::optional<QString> m_error;
     bool m_proposing = false;
     CallHandle m_load;
     CallHandle m_saveType;

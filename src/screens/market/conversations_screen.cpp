@@ -146,20 +146,20 @@ void ConversationsScreen::searchEdited(const QString &text) {
 
 void ConversationsScreen::load(bool quiet) {
     if (!quiet) {
-        m_loading = true;
-        m_error.reset();
+        setLoading(true);
+        setError(std::nullopt);
         render();
     }
     QPointer<ConversationsScreen> self(this);
     m_loadCall = m_api.market().fetchConversations(this, [self](Result<ConversationPage> r) {
         if (!self)
             return;
-        self->m_loading = false;
+        self->setLoading(false);
         if (r.ok()) {
             self->m_conversations = r.value().items;
-            self->m_error.reset();
+            self->setError(std::nullopt);
         } else {
-            self->m_error = errorText(r.error());
+            self->setError(errorText(r.error()));
         }
         self->startOver();
         self->render();
@@ -178,7 +178,7 @@ void ConversationsScreen::render() {
     else
         setEmptyTexts(QStringLiteral("search_off"), tr2("Ninguna conversación coincide con esa búsqueda.",
                                                         "No conversation matches that search."));
-    showList(m_loading, m_error, m_shown.isEmpty());
+    showList(isLoading(), error(), m_shown.isEmpty());
 }
 
 QWidget *ConversationsScreen::cardAt(int index) {

@@ -36,7 +36,6 @@ public:
     static QString when(const QDateTime &lastAt, const QDateTime &now);
 
     const QList<Conversation> &conversations() const { return m_conversations; }
-    bool isLoading() const { return m_loading; }
     InboxSort sort() const { return m_sort; }
     void setSort(InboxSort sort);
     void load(bool quiet = false);
@@ -57,8 +56,6 @@ private:
     const QString m_bookCurrency;
     QList<Conversation> m_conversations;
     QList<Conversation> m_shown;
-    bool m_loading = true;
-    std::optional<QString> m_error;
     InboxSort m_sort = InboxSort::Unread;
     CallHandle m_loadCall;
 };

@@ -126,12 +126,12 @@ void InboxScreen::load() {
             return;
         if (r.ok()) {
             self->m_inbox = r.value();
-            self->m_error.reset();
+            self->setError(std::nullopt);
             self->startOver();
         } else {
-            self->m_error = errorText(r.error());
+            self->setError(errorText(r.error()));
         }
-        self->m_loading = false;
+        self->setLoading(false);
         self->render();
         emit self->loaded();
     });
@@ -148,7 +148,7 @@ void InboxScreen::render() {
     }
     // A later failed read leaves the inbox on view and says nothing; the
     // address card is always there to show, so the list is never "empty".
-    showList(m_loading, m_inbox ? std::nullopt : m_error, false);
+    showList(isLoading(), m_inbox ? std::nullopt : error(), false);
 }
 
 void InboxScreen::renderAddress(QVBoxLayout *column, QWidget *parent) {

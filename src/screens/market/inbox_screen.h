@@ -42,9 +42,6 @@ public:
     static bool isPicture(const std::optional<QString> &fileName);
 
     std::optional<Inbox> inbox() const { return m_inbox; }
-    std::optional<QString> error() const { return m_error; }
-    bool isLoading() const { return m_loading; }
-
     // Reads the inbox again; the list shown stays until the answer.
     void load();
     void makeAddress();
@@ -78,8 +75,6 @@ private:
     ApiService &m_api;
     Session &m_session;
     std::optional<Inbox> m_inbox;
-    std::optional<QString> m_error;
-    bool m_loading = true;
     CallHandle m_load;
     // One client id per document's recording, kept while the same values are
     // sent again after a failure (an answer lost on the way records nothing twice).

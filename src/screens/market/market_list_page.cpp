@@ -10,12 +10,12 @@ std::optional<QString> MarketListPage::wordsOf(const SearchSortBar *search) {
 void MarketListPage::startLoading(bool quiet) {
     if (quiet)
         return;
-    m_loading = true;
+    setLoading(true);
     render();
 }
 
 void MarketListPage::settle() {
-    m_loading = false;
+    setLoading(false);
     render();
     emit loaded();
 }

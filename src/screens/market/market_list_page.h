@@ -13,10 +13,6 @@
 // whichever answer came last; loads are never cancelled.
 class MarketListPage : public ListPage {
     Q_OBJECT
-public:
-    bool isLoading() const { return m_loading; }
-    std::optional<QString> error() const { return m_error; }
-
 signals:
     // A load's answer was applied (success or failure).
     void loaded();
@@ -34,16 +30,13 @@ protected:
     template <typename T, typename Into> void answered(Result<T> &answer, Into &into) {
         if (answer.ok()) {
             into = std::move(answer.value());
-            m_error.reset();
+            setError(std::nullopt);
             startOver();
         } else {
-            m_error = errorText(answer.error());
+            setError(errorText(answer.error()));
         }
         settle();
     }
     // The loading ends without asking (nothing to ask for).
     void settle();
-
-    bool m_loading = true;
-    std::optional<QString> m_error;
 };

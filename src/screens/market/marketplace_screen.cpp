@@ -229,7 +229,7 @@ void MarketplaceScreen::render() {
     if (!located)
         showList(false, std::nullopt, true);
     else
-        showList(m_loading, m_error, m_shops.isEmpty());
+        showList(isLoading(), error(), m_shops.isEmpty());
 }
 
 void MarketplaceScreen::renderEmpty(bool located) {

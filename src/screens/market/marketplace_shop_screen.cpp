@@ -255,7 +255,7 @@ void MarketplaceShopScreen::retranslate() {
 
 void MarketplaceShopScreen::render() {
     const bool empty = !m_catalogue || m_catalogue->items.isEmpty();
-    showList(m_loading, m_error, empty);
+    showList(isLoading(), error(), empty);
     delete m_banner;
     if (listBody()->state() == ListPageBody::State::Content && m_catalogue->delivers) {
         m_banner = deliveryBanner(listBody()->content());

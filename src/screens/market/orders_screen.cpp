@@ -179,8 +179,8 @@ QString OrdersScreen::bookCurrency() const {
 
 void OrdersScreen::load(bool quiet) {
     if (!quiet) {
-        m_loading = true;
-        m_error.reset();
+        setLoading(true);
+        setError(std::nullopt);
         render();
     }
     // One slot: a newer load replaces the one still running, so the list
@@ -202,12 +202,12 @@ void OrdersScreen::load(bool quiet) {
                                             if (r.ok()) {
                                                 self->m_orders = r.value().items;
                                                 self->m_archivedCount = r.value().archived;
-                                                self->m_error.reset();
+                                                self->setError(std::nullopt);
                                             } else {
-                                                self->m_error = tr2(QStringLiteral("No se pudieron cargar los pedidos"),
-                                                                    QStringLiteral("Could not load the orders"));
+                                                self->setError(tr2(QStringLiteral("No se pudieron cargar los pedidos"),
+                                                                    QStringLiteral("Could not load the orders")));
                                             }
-                                            self->m_loading = false;
+                                            self->setLoading(false);
                                             self->render();
                                             self->startOver();
                                             emit self->cardsShown();
@@ -220,7 +220,7 @@ void OrdersScreen::load(bool quiet) {
 // their cards show while the rest is read. A quiet load keeps the cards on
 // view instead.
 void OrdersScreen::showFirst(const QList<CustomerOrder> &first) {
-    if (!m_loading || m_sort != OrderSort::Recent || !query().isEmpty())
+    if (!isLoading() || m_sort != OrderSort::Recent || !query().isEmpty())
         return;
     for (qsizetype i = 1; i < first.size(); ++i)
         if (first[i].createdAt > first[i - 1].createdAt)
@@ -282,16 +282,16 @@ void OrdersScreen::render() {
     // First orders the chip keeps none of: the list is loading still.
     const bool first = m_first && !m_order.isEmpty();
     setMoreToCome(first);
-    showList(m_loading && !first, m_error, m_order.isEmpty());
+    showList(isLoading() && !first, error(), m_order.isEmpty());
     if (!m_first && m_orders)
         m_searchTexts.prepare(*m_orders, orderSearchText);
 }
 
 void OrdersScreen::renderChips() {
     const QList<CustomerOrder> all = m_orders.value_or(QList<CustomerOrder>());
-    const bool some = !m_loading && !m_error && !all.isEmpty();
+    const bool some = !isLoading() && !error() && !all.isEmpty();
     // An empty filed view keeps its chips, so the way back to All stays on screen.
-    m_chipRow->setVisible(some || (!m_loading && m_filter == OrderFilter::Archived));
+    m_chipRow->setVisible(some || (!isLoading() && m_filter == OrderFilter::Archived));
     searchRow()->setVisible(some);
     for (int i = 0; i < m_chips.size(); ++i) {
         m_chips.at(i)->setText(chipLabel(kOrderFilters.at(i), all, m_archivedCount));

@@ -48,8 +48,6 @@ public:
     OrderSort sort() const { return m_sort; }
     qint64 archivedCount() const { return m_archivedCount; }
     std::optional<qint64> busyId() const { return m_busyId; }
-    bool isLoading() const { return m_loading; }
-    std::optional<QString> error() const { return m_error; }
     Button *chip(OrderFilter filter) const;
 
     void load(bool quiet = false);
@@ -113,8 +111,6 @@ private:
     std::optional<QList<CustomerOrder>> m_first;
     QList<qsizetype> m_order; // the cards' orders, by their place in listed()
     SearchTexts m_searchTexts;
-    bool m_loading = true;
-    std::optional<QString> m_error;
     OrderFilter m_filter = OrderFilter::All;
     qint64 m_archivedCount = 0;
     OrderSort m_sort = OrderSort::Recent;

@@ -135,20 +135,20 @@ void PurchasesScreen::retranslate() {
 
 void PurchasesScreen::load(bool quiet) {
     if (!quiet) {
-        m_loading = true;
+        setLoading(true);
         render();
     }
     QPointer<PurchasesScreen> self(this);
     m_loadCall = m_api.market().fetchPurchases(m_filedView, this, [self](Result<PurchasePage> r) {
         if (!self)
             return;
-        self->m_loading = false;
+        self->setLoading(false);
         if (r.ok()) {
             self->m_purchases = r.value().items;
             self->m_filedCount = int(r.value().archived);
-            self->m_error.reset();
+            self->setError(std::nullopt);
         } else {
-            self->m_error = errorText(r.error());
+            self->setError(errorText(r.error()));
         }
         self->retranslate();
         self->startOver();
@@ -172,7 +172,7 @@ void PurchasesScreen::searchEdited(const QString &text) {
 void PurchasesScreen::render() {
     m_shown = matching(m_purchases, query());
     // Nothing to search among: the search row gives way to the empty words.
-    searchRow()->setVisible(!m_loading && !m_error && !m_purchases.isEmpty());
+    searchRow()->setVisible(!isLoading() && !error() && !m_purchases.isEmpty());
     if (m_purchases.isEmpty())
         setEmptyTexts(m_filedView ? QStringLiteral("archive") : QStringLiteral("shopping_bag"),
                       m_filedView ? tr2("Todavía no archivaste ninguna compra", "You have not filed any purchases yet")
@@ -183,7 +183,7 @@ void PurchasesScreen::render() {
     else
         setEmptyTexts(QStringLiteral("search_off"), tr2("Ningún movimiento coincide con lo que buscas",
                                                         "No movement matches what you are looking for"));
-    showList(m_loading, m_error, m_shown.isEmpty());
+    showList(isLoading(), error(), m_shown.isEmpty());
 }
 
 QWidget *PurchasesScreen::cardAt(int index) {

@@ -26,7 +26,6 @@ public:
     static QList<Purchase> matching(const QList<Purchase> &purchases, const QString &query);
 
     const QList<Purchase> &purchases() const { return m_purchases; }
-    bool isLoading() const { return m_loading; }
     bool filedView() const { return m_filedView; }
     int filedCount() const { return m_filedCount; }
 
@@ -52,8 +51,6 @@ private:
     ApiService &m_api;
     QList<Purchase> m_purchases;
     QList<Purchase> m_shown;
-    bool m_loading = true;
-    std::optional<QString> m_error;
     bool m_filedView = false;
     int m_filedCount = 0;
     LabelledAction *m_switch = nullptr;

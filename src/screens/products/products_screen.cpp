@@ -232,12 +232,12 @@ void ProductsScreen::render() {
     m_aiAction->setVisible(m_session.aiEnabled());
     searchRow()->setVisible(!m_products.isEmpty());
     m_scanButton->setVisible(query().isEmpty());
-    const bool failed = !m_loading && m_error.has_value();
-    const bool empty = !m_loading && !failed && m_products.isEmpty();
-    const bool noMatch = !m_loading && !failed && !empty && m_order.isEmpty();
+    const bool failed = !isLoading() && error().has_value();
+    const bool empty = !isLoading() && !failed && m_products.isEmpty();
+    const bool noMatch = !isLoading() && !failed && !empty && m_order.isEmpty();
     renderEmpty(noMatch);
     setMoreToCome(m_first.has_value());
-    showList(m_loading && !m_first, m_error, empty || noMatch);
+    showList(isLoading() && !m_first, error(), empty || noMatch);
 }
 
 void ProductsScreen::renderEmpty(bool noMatch) {
@@ -312,8 +312,8 @@ void ProductsScreen::setSort(ProductSort sort) {
 
 void ProductsScreen::load(bool quiet) {
     if (!quiet) {
-        m_loading = true;
-        m_error.reset();
+        setLoading(true);
+        setError(std::nullopt);
         render();
     }
     m_first.reset();
@@ -336,10 +336,10 @@ void ProductsScreen::load(bool quiet) {
             self->paging()->resetPaging();
         } else {
             // The list from before stays: a quiet reload that fails keeps it on view.
-            self->m_error = errorText(r.error());
+            self->setError(errorText(r.error()));
             self->recompute();
         }
-        self->m_loading = false;
+        self->setLoading(false);
         self->render();
         emit self->cardsShown();
         emit self->loaded();
@@ -350,7 +350,7 @@ void ProductsScreen::load(bool quiet) {
 // search) its first products come first whatever follows: their cards show
 // while the rest is read. A quiet load keeps the cards on view instead.
 void ProductsScreen::showFirst(const QList<Product> &first) {
-    if (!m_loading || m_sort != ProductSort::Name || !query().isEmpty())
+    if (!isLoading() || m_sort != ProductSort::Name || !query().isEmpty())
         return;
     const QList<Product> shown = visibleOf(first, {}, m_sort);
     for (qsizetype i = 0; i < first.size(); ++i)

@@ -48,8 +48,6 @@ public:
     // The products on view: the search and order applied to the last load.
     QList<Product> visible() const;
     ProductSort sort() const { return m_sort; }
-    bool isLoading() const { return m_loading; }
-    std::optional<QString> error() const { return m_error; }
     StockSteps &steps() const { return m_steps; }
 
     // A loud load gives the body to the spinner; a quiet one keeps the list on view.
@@ -113,8 +111,6 @@ private:
     // The first products on view while a long catalogue's rest is read.
     std::optional<QList<Product>> m_first;
     ProductSort m_sort = ProductSort::Name;
-    bool m_loading = true;
-    std::optional<QString> m_error;
     CallHandle m_load;
     CallHandle m_scan;
 

@@ -79,7 +79,7 @@ void BudgetCatalogScreen::search(const QString &query, bool quiet) {
         return;
     m_lastQuery = query;
     if (!quiet) {
-        m_loading = true;
+        setLoading(true);
         render();
     }
     QPointer<BudgetCatalogScreen> self(this);
@@ -91,7 +91,7 @@ void BudgetCatalogScreen::search(const QString &query, bool quiet) {
             return;
         if (r.ok())
             self->m_items = r.value();
-        self->m_loading = false;
+        self->setLoading(false);
         self->render();
         emit self->fetchEnded();
     };
@@ -157,7 +157,7 @@ void BudgetCatalogScreen::render() {
         setEmptyTexts(QStringLiteral("label"),
                       tr2(QStringLiteral("Aún no has registrado gastos"), QStringLiteral("No expenses recorded yet")));
     m_shown = ordered();
-    showList(m_loading, std::nullopt, m_items.isEmpty());
+    showList(isLoading(), std::nullopt, m_items.isEmpty());
 }
 
 QWidget *BudgetCatalogScreen::cardAt(int index) { return tile(m_shown.at(index), grid()); }

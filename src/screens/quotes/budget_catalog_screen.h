@@ -25,7 +25,6 @@ public:
     BudgetCatalogKind kind() const { return m_kind; }
     bool isService() const { return m_kind == BudgetCatalogKind::Service; }
     const QList<ServiceSuggestion> &items() const { return m_items; }
-    bool isLoading() const { return m_loading; }
     QString lastQuery() const { return m_lastQuery; }
     Sort sort() const { return m_sort; }
     // The items in the chosen order.
@@ -67,7 +66,6 @@ private:
     QString m_lastQuery = QStringLiteral(" ");
     QList<ServiceSuggestion> m_items;
     QList<ServiceSuggestion> m_shown; // in the chosen order
-    bool m_loading = true;
     CallHandle m_fetch;
 
     QTimer *m_debounce = nullptr;

@@ -329,8 +329,8 @@ void BudgetsScreen::render() {
                        : tr2(QStringLiteral("Archivar %1"), QStringLiteral("Archive %1")).arg(m_archivedCount));
 
     // A search or another order needs the whole list: until it is read, the list is loading.
-    const bool loading = (m_loading && !m_first) || (m_rest.isRunning() && !usualView());
-    const bool failed = !loading && m_error.has_value();
+    const bool loading = (isLoading() && !m_first) || (m_rest.isRunning() && !usualView());
+    const bool failed = !loading && error().has_value();
     const bool none = !loading && !failed && !m_first && (!m_budgets || m_budgets->isEmpty());
     const bool noMatch = !loading && !failed && !none && visibleCount() == 0;
     if (noMatch)
@@ -343,7 +343,7 @@ void BudgetsScreen::render() {
                       tr2(QStringLiteral("Cotiza un trabajo una vez y ábrelo cuando lo necesites."),
                           QStringLiteral("Price a job once and reopen it whenever you need it.")));
     setMoreToCome(m_first.has_value());
-    showList(loading, m_error, none || noMatch);
+    showList(loading, error(), none || noMatch);
 }
 
 QWidget *BudgetsScreen::cardAt(int index) {
@@ -383,8 +383,8 @@ void BudgetsScreen::setArchivedView(bool archived) {
 
 void BudgetsScreen::load(bool quiet) {
     if (!quiet) {
-        m_loading = true;
-        m_error.reset();
+        setLoading(true);
+        setError(std::nullopt);
         render();
     }
     m_rest.abandon();
@@ -409,7 +409,7 @@ void BudgetsScreen::load(bool quiet) {
             self->m_order.reset();
             self->m_sorted.reset();
             self->m_archivedCount = page.archived;
-            self->m_error.reset();
+            self->setError(std::nullopt);
             self->paging()->resetPaging();
             if (page.rest) {
                 whole = false;
@@ -417,9 +417,9 @@ void BudgetsScreen::load(bool quiet) {
                     page, self, [self](Result<QList<Budget>> all) { self->applyWhole(std::move(all)); });
             }
         } else {
-            self->m_error = errorText(r.error());
+            self->setError(errorText(r.error()));
         }
-        self->m_loading = false;
+        self->setLoading(false);
         self->render();
         emit self->shown();
         if (whole)
@@ -431,7 +431,7 @@ void BudgetsScreen::load(bool quiet) {
 // quotes of a long answer come first whatever follows: their cards show from
 // its first bytes. A quiet load keeps the cards on view instead.
 void BudgetsScreen::showFirst(const QList<Budget> &first) {
-    if (!m_loading || !usualView())
+    if (!isLoading() || !usualView())
         return;
     for (qsizetype i = 1; i < first.size(); ++i)
         if (first[i].occurredAt > first[i - 1].occurredAt)
@@ -452,7 +452,7 @@ void BudgetsScreen::applyWhole(Result<QList<Budget>> whole) {
         m_names.forget();
         m_total = m_budgets->size();
     } else {
-        m_error = errorText(whole.error());
+        setError(errorText(whole.error()));
     }
     m_order.reset();
     m_sorted.reset();

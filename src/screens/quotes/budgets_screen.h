@@ -39,10 +39,8 @@ public:
 
     bool isArchivedView() const { return m_showArchived; }
     qint64 archivedCount() const { return m_archivedCount; }
-    bool isLoading() const { return m_loading; }
     // While only the first quotes of a long list are read (the rest on the way).
     bool isReadingRest() const { return m_rest.isRunning(); }
-    std::optional<QString> error() const { return m_error; }
     // The quotes the cards are of: the first ones while the rest is read, else visibleOf's.
     qsizetype visibleCount() const;
     const Budget &visibleAt(qsizetype index) const;
@@ -117,8 +115,6 @@ private:
     bool m_showArchived = false;
     qint64 m_archivedCount = 0;
     BudgetSort m_sort = BudgetSort::Recent;
-    std::optional<QString> m_error;
-    bool m_loading = true;
     // visibleOf over the three above, worked out once for each change of them:
     // the paging asks for the count several times a layout.
     mutable std::optional<QList<qsizetype>> m_order;

@@ -45,7 +45,7 @@ void PaymentTermsScreen::retranslate() {
 }
 
 void PaymentTermsScreen::load() {
-    m_error.reset();
+    setError(std::nullopt);
     QPointer<PaymentTermsScreen> self(this);
     m_load = m_api.quotes().fetchPaymentTerms(this, [self](Result<QList<PaymentTerm>> r) {
         if (!self)
@@ -53,7 +53,7 @@ void PaymentTermsScreen::load() {
         if (r.ok())
             self->m_terms = r.value();
         else
-            self->m_error = errorText(r.error());
+            self->setError(errorText(r.error()));
         self->render();
         emit self->loaded();
     });
@@ -77,7 +77,7 @@ void PaymentTermsScreen::render() {
                   tr2(QStringLiteral("Arma una forma de pago dentro de una cotización y guárdala para reusarla."),
                       QStringLiteral("Build a payment split inside a quote and save it to reuse it.")));
     // A failed reload wins even over a list already on view.
-    showList(!m_terms && !m_error, m_error, m_terms && m_terms->isEmpty());
+    showList(!m_terms && !error(), error(), m_terms && m_terms->isEmpty());
 }
 
 QWidget *PaymentTermsScreen::card(const PaymentTerm &term, QWidget *parent) {

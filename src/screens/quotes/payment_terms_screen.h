@@ -21,8 +21,6 @@ public:
 
     // None before the first answer.
     const std::optional<QList<PaymentTerm>> &terms() const { return m_terms; }
-    std::optional<QString> error() const { return m_error; }
-
     // Keeps the list on view until the answer.
     void load();
     void edit(const PaymentTerm &term);
@@ -46,6 +44,5 @@ private:
 
     ApiService &m_api;
     std::optional<QList<PaymentTerm>> m_terms;
-    std::optional<QString> m_error;
     CallHandle m_load;
 };

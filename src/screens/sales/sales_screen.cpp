@@ -140,13 +140,13 @@ void SalesScreen::render() {
     fab()->setVisible(m_invoiceMode && !m_archivedView && SalesRoutes::has(SalesRoutes::Target::InvoiceForm));
 
     m_shown = visible();
-    const bool failed = !m_loading && m_error.has_value();
-    const bool none = !m_loading && !failed && (!m_sales || m_sales->isEmpty());
-    const bool noMatch = !m_loading && !failed && !none && m_shown.isEmpty();
+    const bool failed = !isLoading() && error().has_value();
+    const bool none = !isLoading() && !failed && (!m_sales || m_sales->isEmpty());
+    const bool noMatch = !isLoading() && !failed && !none && m_shown.isEmpty();
     setEmptyTexts(QStringLiteral("receipt_long"),
                   noMatch ? tr2(QStringLiteral("Ningún producto coincide"), QStringLiteral("No products match"))
                           : tr2(QStringLiteral("Aún no hay ventas"), QStringLiteral("No sales yet")));
-    showList(m_loading, m_error, none || noMatch);
+    showList(isLoading(), error(), none || noMatch);
 }
 
 QWidget *SalesScreen::cardAt(int index) {
@@ -204,8 +204,8 @@ void SalesScreen::goBack() {
 
 void SalesScreen::load(bool quiet) {
     if (!quiet) {
-        m_loading = true;
-        m_error.reset();
+        setLoading(true);
+        setError(std::nullopt);
         render();
     }
     const std::optional<QString> source = m_invoiceMode ? std::nullopt
@@ -219,9 +219,9 @@ void SalesScreen::load(bool quiet) {
             self->m_archivedCount = r.value().archived;
             self->paging()->resetPaging();
         } else {
-            self->m_error = errorText(r.error());
+            self->setError(errorText(r.error()));
         }
-        self->m_loading = false;
+        self->setLoading(false);
         self->render();
         emit self->loaded();
     });

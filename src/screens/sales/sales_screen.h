@@ -37,8 +37,6 @@ public:
     bool invoiceMode() const { return m_invoiceMode; }
     bool isArchivedView() const { return m_archivedView; }
     qint64 archivedCount() const { return m_archivedCount; }
-    bool isLoading() const { return m_loading; }
-    std::optional<QString> error() const { return m_error; }
     QList<Sale> visible() const { return visibleOf(m_sales.value_or(QList<Sale>()), query(), m_sort); }
 
     void load(bool quiet = false);
@@ -78,8 +76,6 @@ private:
     bool m_archivedView = false;
     qint64 m_archivedCount = 0;
     SaleSort m_sort = SaleSort::Recent;
-    std::optional<QString> m_error;
-    bool m_loading = true;
     CallHandle m_load;
 
     LabelledAction *m_filedAction = nullptr;

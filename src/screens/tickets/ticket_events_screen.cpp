@@ -149,15 +149,15 @@ void TicketEventsScreen::render() {
     m_finishedToggle->setRole(m_finished ? ColorRole::Primary : ColorRole::Text);
     m_finishedToggle->setToolTip(m_finished ? tr2("Ver los que siguen", "See the running ones")
                                             : tr2("Ver los terminados", "See the finished ones"));
-    searchRow()->setVisible(!m_loading && m_events.size() >= kEventsSearchFrom);
+    searchRow()->setVisible(!isLoading() && m_events.size() >= kEventsSearchFrom);
 
     // With nothing loaded yet a failure is the whole page, with its Retry;
     // over a list already shown it is a red line above the cards.
-    const bool failedEmpty = m_error && m_events.isEmpty();
-    m_errorLine->setText(m_error.value_or(QString()));
-    m_errorLine->setVisible(m_error && !failedEmpty);
+    const bool failedEmpty = error() && m_events.isEmpty();
+    m_errorLine->setText(error().value_or(QString()));
+    m_errorLine->setVisible(error() && !failedEmpty);
     renderEmpty();
-    showList(m_loading, failedEmpty ? m_error : std::nullopt, visible().isEmpty() && !m_error);
+    showList(isLoading(), failedEmpty ? error() : std::nullopt, visible().isEmpty() && !error());
 }
 
 void TicketEventsScreen::renderEmpty() {
@@ -210,7 +210,7 @@ void TicketEventsScreen::openEvent(const std::optional<TicketEvent> &event) {
 
 void TicketEventsScreen::load(bool quiet) {
     if (!quiet) {
-        m_loading = true;
+        setLoading(true);
         render();
     }
     QPointer<TicketEventsScreen> self(this);
@@ -219,12 +219,12 @@ void TicketEventsScreen::load(bool quiet) {
             return;
         if (r.ok()) {
             self->m_events = std::move(r.value());
-            self->m_error.reset();
+            self->setError(std::nullopt);
         } else {
-            self->m_error = errorText(r.error());
+            self->setError(errorText(r.error()));
         }
         self->m_visible.reset();
-        self->m_loading = false;
+        self->setLoading(false);
         self->render();
         emit self->loaded();
     });

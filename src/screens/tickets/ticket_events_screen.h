@@ -36,9 +36,6 @@ public:
     // only the second is, else the days compared.
     static int byDate(const TicketEvent &a, const TicketEvent &b, bool ascending);
     static QString sortLabel(EventSort sort);
-
-    bool isLoading() const { return m_loading; }
-    std::optional<QString> error() const { return m_error; }
     bool isFinishedView() const { return m_finished; }
     const QList<TicketEvent> &visible() const;
 
@@ -67,8 +64,6 @@ private:
     ApiService &m_api;
     Session &m_session;
     QList<TicketEvent> m_events;
-    bool m_loading = true;
-    std::optional<QString> m_error;
     EventSort m_sort = EventSort::Soonest;
     bool m_finished = false;
     // matching() over the three above and the query, worked out once for each change of them:

@@ -252,12 +252,12 @@ QWidget *TicketListScreen::summary() {
 }
 
 void TicketListScreen::render() {
-    searchRow()->setVisible(!m_loading && m_tickets.size() >= kListSearchFrom);
+    searchRow()->setVisible(!isLoading() && m_tickets.size() >= kListSearchFrom);
     // The figures count every ticket: they wait for the whole list.
     m_summaryHolder->setVisible(!m_first);
-    const bool failedEmpty = m_error && !m_eventHasTickets;
-    m_errorLine->setText(m_error.value_or(QString()));
-    m_errorLine->setVisible(m_error && !failedEmpty);
+    const bool failedEmpty = error() && !m_eventHasTickets;
+    m_errorLine->setText(error().value_or(QString()));
+    m_errorLine->setVisible(error() && !failedEmpty);
     renderSummary();
     QString empty;
     if (!query().isEmpty())
@@ -271,7 +271,7 @@ void TicketListScreen::render() {
     setMoreToCome(m_first.has_value());
     // With no purchase to list, the words say why under the figures and the
     // search, which stay on view; so they do under a failed reload's error.
-    showList(m_loading && !m_first, failedEmpty ? m_error : std::nullopt, !m_first && groups().isEmpty());
+    showList(isLoading() && !m_first, failedEmpty ? error() : std::nullopt, !m_first && groups().isEmpty());
 }
 
 // The figures count every ticket of the product, whatever is searched: they
@@ -301,7 +301,7 @@ void TicketListScreen::openPurchase(const QList<Ticket> &tickets) {
 
 void TicketListScreen::load(bool quiet) {
     if (!quiet) {
-        m_loading = true;
+        setLoading(true);
         render();
     }
     m_first.reset();
@@ -316,8 +316,8 @@ void TicketListScreen::load(bool quiet) {
         if (r.ok())
             return self->showTickets(std::move(r.value()));
         self->m_first.reset();
-        self->m_error = errorText(r.error());
-        self->m_loading = false;
+        self->setError(errorText(r.error()));
+        self->setLoading(false);
         self->render();
         emit self->rowsShown();
         emit self->loaded();
@@ -329,7 +329,7 @@ void TicketListScreen::load(bool quiet) {
 // first whatever follows, and show while the rest is read. A quiet load
 // keeps the rows on view instead.
 void TicketListScreen::showFirst(const QList<Ticket> &first) {
-    if (!m_loading || m_sort != TicketSort::Newest || !query().isEmpty())
+    if (!isLoading() || m_sort != TicketSort::Newest || !query().isEmpty())
         return;
     std::optional<QList<QList<Ticket>>> purchases = TicketPurchase::firstPurchases(first, m_productId);
     if (!purchases || purchases->isEmpty())
@@ -346,10 +346,10 @@ void TicketListScreen::showTickets(QList<Ticket> tickets) {
     tickets.removeIf([this](const Ticket &t) { return t.productId != m_productId; });
     m_tickets = std::move(tickets);
     m_summaryStale = true;
-    m_error.reset();
+    setError(std::nullopt);
     m_searchTexts.forget();
     forgetPurchases();
-    m_loading = false;
+    setLoading(false);
     render();
     m_searchTexts.prepare(m_tickets, TicketPurchase::searchTextOf);
     emit rowsShown();

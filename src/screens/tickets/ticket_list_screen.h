@@ -26,9 +26,6 @@ public:
     static void open(ApiService &api, QWidget *from, const TicketEvent &event, qint64 productId, QObject *context,
                      Navigator::ResultFn done);
     static QString sortLabel(TicketSort sort);
-
-    bool isLoading() const { return m_loading; }
-    std::optional<QString> error() const { return m_error; }
     // The product's tickets, in the server's order.
     const QList<Ticket> &tickets() const { return m_tickets; }
     // The searched and sorted tickets grouped into purchases.
@@ -80,8 +77,6 @@ private:
     QList<Ticket> m_tickets; // the product's
     bool m_eventHasTickets = false;
     bool m_summaryStale = true;
-    bool m_loading = true;
-    std::optional<QString> m_error;
     TicketSort m_sort = TicketSort::Newest;
     mutable std::optional<QList<QList<qsizetype>>> m_groups;
     mutable std::optional<QList<QList<Ticket>>> m_purchases;

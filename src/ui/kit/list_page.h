@@ -34,7 +34,7 @@ class QVBoxLayout;
 //   void reload(bool quiet) override { load(quiet); }
 //   void render() override {
 //       setEmptyTexts(QStringLiteral("inventory_2"), tr2("Aún no hay productos", "No products yet"));
-//       showList(m_loading, m_error, m_shown.isEmpty());
+//       showList(isLoading(), error(), m_shown.isEmpty());
 //   }
 class ListPage : public QWidget {
     Q_OBJECT
@@ -50,6 +50,10 @@ public:
     // The trimmed search text the list is drawn for.
     QString query() const { return m_query; }
     int columns() const;
+    // Whether a load is under way, and what the last one failed with: the
+    // page hands over each load's start and answer, and draws from these.
+    bool isLoading() const { return m_loading; }
+    std::optional<QString> error() const { return m_error; }
 
 protected:
     // name prefixes the object names of the parts: nameBody, nameRetry,
@@ -103,6 +107,9 @@ protected:
     // starts over at its top, and the page is drawn again.
     virtual void searchEdited(const QString &text);
 
+    void setLoading(bool loading) { m_loading = loading; }
+    void setError(std::optional<QString> error) { m_error = std::move(error); }
+
     // The body's state, first match wins (spinner, error, empty state, list),
     // then the cards and the floating button's place.
     void showList(bool loading, const std::optional<QString> &error, bool empty);
@@ -132,4 +139,7 @@ private:
     QString m_name;
     QString m_query;
     bool m_moreToCome = false;
+    // A list is loaded as it opens.
+    bool m_loading = true;
+    std::optional<QString> m_error;
 };
