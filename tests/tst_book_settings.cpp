@@ -70,7 +70,7 @@ Opened open(Gallery::Window &window) {
     opened.screen = new IssueToTrackSettingsScreen(AppSession::api(), AppSession::session());
     auto result = opened.result;
     window.navigator()->push(opened.screen, first, [result](const QVariant &r) { *result = r; });
-    settle();
+    letLayoutsRun();
     return opened;
 }
 
@@ -563,18 +563,18 @@ private slots:
             QTRY_VERIFY((first = field->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))) &&
                         first->isVisible());
             WindowInput::bringIntoView(first);
-            settle();
+            letLayoutsRun();
             WindowInput::click(first);
             QTRY_VERIFY(screen->latitude().has_value());
             QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("locationText"))->text(),
                      QStringLiteral("-12.121900, -77.029700"));
             // The pick lets go of the field, not of the page: Escape asks.
             WindowInput::key(screen->window(), Qt::Key_Escape);
-            settle();
+            letLayoutsRun();
             QCOMPARE(leaveQuestionShown(window.navigator()),
                      QStringLiteral("¿Descartar los cambios de la configuración?"));
             answerLeaveQuestion(window.navigator(), false);
-            settle();
+            letLayoutsRun();
             settings::click(screen, QStringLiteral("saveButton"));
             QTRY_VERIFY(opened.result->has_value());
         }

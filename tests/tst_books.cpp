@@ -127,7 +127,7 @@ class TestBooks : public QObject {
         auto *screen = new IssuesToTrackScreen(AppSession::api(), AppSession::session());
         window.show(screen);
         QTest::qWait(50);
-        settle();
+        letLayoutsRun();
         return screen;
     }
 
@@ -272,7 +272,7 @@ private slots:
         auto *screen = gate->findChild<IssuesToTrackScreen *>();
         QVERIFY(screen);
         QTRY_COMPARE(screen->findChildren<ActivityCard *>().size(), 4);
-        settle();
+        letLayoutsRun();
 
         QCOMPARE(screen->findChild<TextLabel *>(QStringLiteral("bookCount"))->text(),
                  QStringLiteral("4 ASUNTOS A CONTROLAR"));
@@ -328,28 +328,28 @@ private slots:
 
         auto *field = screen->findChild<SearchSortBar *>(QStringLiteral("bookSearch"))->edit();
         QTest::keyClicks(field, QStringLiteral("  uSd "));
-        settle();
+        letLayoutsRun();
         QCOMPARE(screen->searchText(), QStringLiteral("usd"));
         QCOMPARE(cardNames(screen), (QStringList{"Ahorro USD", "Bodega"}));
         QVERIFY(screen->findChild<NewActivityCard *>());
 
         field->selectAll();
         QTest::keyClicks(field, QStringLiteral("xyz"));
-        settle();
+        letLayoutsRun();
         QVERIFY(cardNames(screen).isEmpty());
         QVERIFY(!screen->findChild<NewActivityCard *>());
         QVERIFY(screen->findChild<TextLabel *>(QStringLiteral("booksNoMatch"))->isVisible());
 
         QTest::mouseClick(screen->findChild<QWidget *>(QStringLiteral("searchClear")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QCOMPARE(cardsOf(screen).size(), 5);
         QVERIFY(!screen->findChild<TextLabel *>(QStringLiteral("booksNoMatch"))->isVisible());
 
         screen->setSort(BookSort::NameDesc);
-        settle();
+        letLayoutsRun();
         QCOMPARE(cardNames(screen), (QStringList{"Zapatería", "Colegio", "Casa", "Bodega", "Ahorro USD"}));
         screen->setSort(BookSort::Newest);
-        settle();
+        letLayoutsRun();
         QCOMPARE(cardNames(screen), (QStringList{"Zapatería", "Colegio", "Bodega", "Ahorro USD", "Casa"}));
     }
 
@@ -686,7 +686,7 @@ private slots:
         IssueToTrackSwitcherSheet::show(AppSession::api(), AppSession::session(), page, page, [&changed](bool c) { changed = c; });
         auto *sheet = qobject_cast<IssueToTrackSwitcherSheet *>(window.navigator()->topRoute());
         QVERIFY(sheet);
-        settle();
+        letLayoutsRun();
         auto tile = [&](const QString &name) {
             const qint64 id = name == QStringLiteral("Club") ? other.bookId : m_ids[name];
             return sheet->findChild<QAbstractButton *>(QStringLiteral("bookTile_%1").arg(id));
@@ -711,12 +711,12 @@ private slots:
         QVERIFY(!changed);
 
         QTest::keyClicks(search->edit(), QStringLiteral("nada"));
-        settle();
+        letLayoutsRun();
         QVERIFY(sheet->findChild<TextLabel *>(QStringLiteral("switcherNoMatch"))->isVisible());
         QVERIFY(sheet->findChild<Button *>(QStringLiteral("switcherCreate"))->isVisible());
         search->edit()->clear();
         QTest::keyClicks(search->edit(), QStringLiteral("usd"));
-        settle();
+        letLayoutsRun();
         QCOMPARE(namesOf(sheet->matching()), (QStringList{"Bodega"}));
 
         QTest::mouseClick(tile(QStringLiteral("Bodega")), Qt::LeftButton);

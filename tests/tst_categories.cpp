@@ -225,7 +225,7 @@ private slots:
         auto *home = new HomeScreen(AppSession::api(), AppSession::session());
         window.show(home);
         QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 10000);
-        settle();
+        letLayoutsRun();
         QTest::mouseClick(home->findChild<QWidget *>(QStringLiteral("quickMore")), Qt::LeftButton);
         QWidget *sheet = window.navigator()->topRoute();
         QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("moreCategories")), Qt::LeftButton);
@@ -259,7 +259,7 @@ private slots:
             QTest::mouseClick(dialog->findChild<Button *>(QStringLiteral("categoryNameCancel")), Qt::LeftButton);
         else
             host.window.navigator()->pop();
-        settle(200);
+        letLayoutsRun(200);
         QCOMPARE(host.top(), host.screen);
         QCOMPARE(reloads.size(), 0);
         QVERIFY(serverCategories().isEmpty());
@@ -276,7 +276,7 @@ private slots:
         Host host(QSize(1200, 800));
         QWidget *window = host.screen->window();
         window->move(window->screen()->geometry().right() + 1 - 100 - window->width(), 0);
-        settle();
+        letLayoutsRun();
         const QRect shown(window->mapToGlobal(QPoint(0, 0)), window->size());
         auto opened = [&](const QString &name) {
             auto *menu = host.screen->findChild<QMenu *>(name);
@@ -293,7 +293,7 @@ private slots:
                  qPrintable(QStringLiteral("menu at %1, %2 wide").arg(menu->x() - shown.x()).arg(menu->width())));
         QCOMPARE(menu->geometry().right(), shown.right());
         menu->close();
-        settle();
+        letLayoutsRun();
 
         QWidget *more = nullptr;
         for (QWidget *w : host.screen->findChildren<QWidget *>(QStringLiteral("categoryMore")))
@@ -350,7 +350,7 @@ private slots:
         host.screen->addOrRename(host.screen->visible().at(0));
         QCOMPARE(host.screen->visible().at(0).id, other);
         host.answer(QStringLiteral("VENTAS"));
-        settle(300);
+        letLayoutsRun(300);
         QCOMPARE(reloads.size(), 0);
         QCOMPARE(serverCategories().size(), 2);
         QCOMPARE(host.cards().size(), 2);
@@ -397,7 +397,7 @@ private slots:
             texts << l->text();
         QVERIFY(texts.contains(QStringLiteral("Delete \"Catering\"?")));
         host.window.navigator()->pop();
-        settle(200);
+        letLayoutsRun(200);
         QCOMPARE(serverCategories().size(), 1);
 
         QSignalSpy reloads(host.screen, &CategoriesScreen::loaded);
@@ -422,16 +422,16 @@ private slots:
         QCOMPARE(host.cards().size(), 10);
         QVERIFY(footerCount());
         auto toEnd = [&] {
-            settle();
+            letLayoutsRun();
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-            settle();
+            letLayoutsRun();
         };
         toEnd();
         QTRY_COMPARE(host.cards().size(), 20);
 
         // A new order keeps the 20 rows.
         host.screen->setSort(CategorySort::SpentHigh);
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.cards().size(), 20);
         toEnd();
         QTRY_COMPARE(host.cards().size(), 25);
@@ -439,12 +439,12 @@ private slots:
 
         QLineEdit *search = host.screen->findChild<SearchSortBar *>()->edit();
         QTest::keyClicks(search, QStringLiteral("zzz"));
-        settle();
+        letLayoutsRun();
         QVERIFY(host.shown("categoriesEmpty"));
         QCOMPARE(host.screen->findChild<EmptyState *>(QStringLiteral("categoriesEmpty"))->title(), QStringLiteral("No products match"));
         QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(search, Qt::Key_Backspace);
-        settle();
+        letLayoutsRun();
         QVERIFY(!host.shown("categoriesEmpty"));
         QCOMPARE(host.screen->paging()->pageLimit(), 10);
         QCOMPARE(host.cards().size(), 10);
@@ -582,7 +582,7 @@ private slots:
         QVERIFY(sheet->isBusy());
         host.window.navigator()->pop();
         QTRY_COMPARE(serverCategories().size(), 3);
-        settle(300);
+        letLayoutsRun(300);
         QCOMPARE(reloads.size(), 0);
         QVERIFY(host.window.toastText().isEmpty());
         QVERIFY(!host.screen->isProposing());
@@ -598,14 +598,14 @@ private slots:
         QCOMPARE(question->findChild<TextLabel *>(QStringLiteral("categoryNameTitle"))->text(), QStringLiteral("What does the shop sell?"));
         QCOMPARE(question->findChild<Button *>(QStringLiteral("categoryNameConfirm"))->text(), QStringLiteral("Draft it"));
         host.answer(QStringLiteral("   "));
-        settle(200);
+        letLayoutsRun(200);
         QCOMPARE(host.top(), host.screen);
         QVERIFY(!host.screen->isProposing());
 
         host.screen->proposeWithAi();
         QTest::mouseClick(qobject_cast<CategoryNameDialog *>(host.top())->findChild<Button *>(QStringLiteral("categoryNameCancel")),
                           Qt::LeftButton);
-        settle(200);
+        letLayoutsRun(200);
         QCOMPARE(host.top(), host.screen);
 
         host.screen->proposeWithAi();
@@ -617,7 +617,7 @@ private slots:
         // Dismissed: nothing created, no reload.
         QSignalSpy reloads(host.screen, &CategoriesScreen::loaded);
         host.window.navigator()->pop();
-        settle(200);
+        letLayoutsRun(200);
         QCOMPARE(reloads.size(), 0);
         QVERIFY(serverCategories().isEmpty());
         QVERIFY(!host.screen->isProposing());

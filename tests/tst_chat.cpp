@@ -165,7 +165,7 @@ private slots:
         host.type(QStringLiteral("Listo a las 5"));
         QTRY_VERIFY(host.screen->sent());
         QTest::qWait(600); // the stream has delivered it too by now
-        settle();
+        letLayoutsRun();
         const QList<qint64> ids = shownIds(host.screen);
         QCOMPARE(ids.size(), before + 1);
         QCOMPARE(host.screen->lastId(), ids.last());
@@ -181,7 +181,7 @@ private slots:
         ChatHost host(webOrderThread());
         QTRY_VERIFY(host.screen->isListening());
         host.type(QStringLiteral("   "));
-        settle(200);
+        letLayoutsRun(200);
         QVERIFY(!host.screen->sent());
         host.screen->findChild<QAbstractButton *>(QStringLiteral("back"))->click();
         QTRY_VERIFY(host.closedWith.has_value());

@@ -187,7 +187,7 @@ class CustomersTest : public QObject {
                                  if (closedWith)
                                      *closedWith = saved;
                              });
-        settle();
+        letLayoutsRun();
         return qobject_cast<CustomerEditor *>(window.navigator()->topRoute());
     }
 
@@ -294,17 +294,17 @@ private slots:
         QCOMPARE(card(dora)->detail(), QStringLiteral("DNI 44556677"));
         QCOMPARE(card(carla)->detail(), QString());
         host.screen->setSort(CustomerSort::Recent);
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.names(), (QStringList{"Ana", "Dora", "Bruno SAC", "carla"}));
         QCOMPARE(host.screen->columns(), 1);
 
         for (int width : {600, 599, 601}) {
             host.window.frame()->resize(width, 800);
-            settle();
+            letLayoutsRun();
             QCOMPARE(host.screen->columns(), width >= 600 ? 2 : 1);
         }
         host.window.frame()->resize(600, 800);
-        settle();
+        letLayoutsRun();
         addCustomer({{"name", "Eva"}});
         host.screen->refresh();
         QTRY_COMPARE(host.cards().size(), 5);
@@ -325,7 +325,7 @@ private slots:
         QTRY_VERIFY(host.screen->paging()->pageLimit() > 10);
         const int shown = host.screen->paging()->pageLimit();
         host.screen->setSort(CustomerSort::Recent);
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.screen->paging()->pageLimit(), shown);
         QCOMPARE(host.screen->paging()->pagedTotal(), 50);
         QSignalSpy loaded(host.screen, &CustomersScreen::loaded);
@@ -434,7 +434,7 @@ private slots:
         QCOMPARE(fieldLabel(editor, "customerDni"), QStringLiteral("DNI"));
         QSignalSpy loaded(host.screen, &CustomersScreen::loaded);
         host.window.navigator()->pop();
-        settle(150);
+        letLayoutsRun(150);
         QCOMPARE(loaded.size(), 0);
 
         QTest::mouseClick(host.screen->findChild<Button *>(QStringLiteral("newCustomer")), Qt::LeftButton);
@@ -602,14 +602,14 @@ private slots:
         QTest::keyClicks(email, QStringLiteral("ana@mailpe"));
         auto *save = editor->findChild<QWidget *>(QStringLiteral("customerSave"));
         QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, save->mapTo(top, save->rect().center()));
-        settle();
+        letLayoutsRun();
         QCOMPARE(editor->findChild<TextField *>(QStringLiteral("customerEmailField"))->error(),
                  QStringLiteral("Enter a valid email"));
         QTest::keyClick(top->windowHandle(), Qt::Key_Escape);
-        settle();
+        letLayoutsRun();
         QCOMPARE(leaveQuestionShown(window.navigator()), QStringLiteral("Discard this customer?"));
         answerLeaveQuestion(window.navigator(), false);
-        settle();
+        letLayoutsRun();
         QCOMPARE(window.navigator()->topRoute(), editor);
         QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("customerName"))->text(), QStringLiteral("Ana Ruiz"));
         QCOMPARE(scripted.script.count(), 0);
@@ -872,7 +872,7 @@ private slots:
         auto *home = new HomeScreen(AppSession::api(), AppSession::session());
         window.show(home);
         QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 10000);
-        settle();
+        letLayoutsRun();
         QTest::mouseClick(home->findChild<QWidget *>(QStringLiteral("quickMore")), Qt::LeftButton);
         QWidget *sheet = window.navigator()->topRoute();
         QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("moreCustomers")), Qt::LeftButton);

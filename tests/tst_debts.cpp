@@ -172,14 +172,14 @@ class DebtsTest : public QObject {
             if (changed)
                 *changed = c;
         });
-        settle();
+        letLayoutsRun();
         return top<DebtDetailSheet>(window);
     }
     DebtFormSheet *openForm(Gallery::Window &window, const QList<Debt> &debts, std::optional<bool> *saved) {
         auto *base = new QWidget;
         window.show(base);
         DebtFormSheet::show(AppSession::api(), AppSession::session(), base, debts, base, [saved](bool s) { *saved = s; });
-        settle();
+        letLayoutsRun();
         return top<DebtFormSheet>(window);
     }
     QString picture() {
@@ -463,7 +463,7 @@ void DebtsTest::createWithAndWithoutPlan() {
     form->setCount(4);
     form->setFrequency(QStringLiteral("weekly"));
     type(form, "debtInterest", QStringLiteral("2"));
-    settle();
+    letLayoutsRun();
     QCOMPARE(form->findChild<QLabel *>(QStringLiteral("debtPreviewEach"))->text(),
              QStringLiteral("4 instalments of S/18.90"));
     QCOMPARE(form->findChild<QLabel *>(QStringLiteral("debtPreviewTotal"))->text(),
@@ -486,24 +486,24 @@ void DebtsTest::formAsksBeforeLosingTyping() {
     std::optional<bool> saved;
     DebtFormSheet *form = openForm(window, {}, &saved);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    settle();
+    letLayoutsRun();
     QCOMPARE(saved, std::optional<bool>(false));
     saved.reset();
     form = openForm(window, {}, &saved);
     type(form, "debtName", QStringLiteral("Nilda"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    settle();
+    letLayoutsRun();
     QCOMPARE(leaveQuestionShown(window.navigator()), QStringLiteral("Discard this debt?"));
     answerLeaveQuestion(window.navigator(), false);
-    settle();
+    letLayoutsRun();
     QVERIFY(!saved);
     QCOMPARE(top<DebtFormSheet>(window), form);
     QCOMPARE(form->findChild<QLineEdit *>(QStringLiteral("debtName"))->text(), QStringLiteral("Nilda"));
     // The sheet's close button asks the same.
     click(form, QStringLiteral("debtFormClose"));
-    settle();
+    letLayoutsRun();
     answerLeaveQuestion(window.navigator(), true);
-    settle();
+    letLayoutsRun();
     QCOMPARE(saved, std::optional<bool>(false));
 }
 
@@ -564,7 +564,7 @@ void DebtsTest::whoWithPickedByClick() {
     auto *name = form->findChild<SuggestField *>();
     WindowInput::click(name->field()->edit());
     QTest::keyClicks(name->field()->edit(), QStringLiteral("rox"));
-    settle(); // the rows of "r" and "ro" go once the events run, as between real keystrokes
+    letLayoutsRun(); // the rows of "r" and "ro" go once the events run, as between real keystrokes
     QCOMPARE(name->shown().size(), 2);
     auto *list = form->findChild<QWidget *>(QStringLiteral("debtNameSuggestions"));
     QVERIFY(list && list->isVisible());
@@ -599,17 +599,17 @@ void DebtsTest::linkedLineKeepsItsRoom() {
     auto *name = form->findChild<SuggestField *>();
     WindowInput::click(name->field()->edit());
     WindowInput::type(frame, QStringLiteral("ros"));
-    settle();
+    letLayoutsRun();
     const QRect before = WindowInput::placeOf(amount);
     const QPoint aim = WindowInput::placeOf(form->findChild<QLineEdit *>(QStringLiteral("debtAmount"))).center();
     WindowInput::key(frame, Qt::Key_Return);
     QVERIFY(form->contactId());
-    settle();
+    letLayoutsRun();
     QVERIFY(form->findChild<QWidget *>(QStringLiteral("debtLinked"))->isVisible());
     QCOMPARE(WindowInput::placeOf(amount), before);
     WindowInput::type(frame, QStringLiteral("x"));
     QVERIFY(!form->contactId());
-    settle();
+    letLayoutsRun();
     QCOMPARE(WindowInput::placeOf(amount), before);
     WindowInput::clickAt(frame, aim);
     WindowInput::type(frame, QStringLiteral("150"));
@@ -727,13 +727,13 @@ void DebtsTest::instalmentChoicesAndMoreTime() {
 
     // A later instalment offers only paying through it, with the sum up to it.
     click(sheet, QStringLiteral("instalment_3"));
-    settle();
+    letLayoutsRun();
     auto *choices = top<InstalmentChoiceSheet>(window);
     QVERIFY(choices);
     // The sheet opens tall enough to show its one choice whole, on a phone and on a desktop.
     for (const QSize size : {Gallery::kPhone, QSize(1200, 800)}) {
         window.frame()->resize(size);
-        settle();
+        letLayoutsRun();
         QWidget *only = choices->findChild<QWidget *>(QStringLiteral("choice_ahead"));
         QCOMPARE(only->visibleRegion().boundingRect(), only->rect());
     }
@@ -752,7 +752,7 @@ void DebtsTest::instalmentChoicesAndMoreTime() {
     changed.reset();
     sheet = openSheet(window, now, &changed);
     click(sheet, QStringLiteral("instalment_4"));
-    settle();
+    letLayoutsRun();
     choices = top<InstalmentChoiceSheet>(window);
     QVERIFY(!choices->findChild<QWidget *>(QStringLiteral("choice_time")));
     click(choices, QStringLiteral("choice_one"));
@@ -770,17 +770,17 @@ void DebtsTest::instalmentChoicesAndMoreTime() {
     changed.reset();
     sheet = openSheet(window, due, &changed);
     click(sheet, QStringLiteral("instalment_1"));
-    settle();
+    letLayoutsRun();
     click(top<InstalmentChoiceSheet>(window), QStringLiteral("choice_time"));
-    settle();
+    letLayoutsRun();
     auto *time = top<GiveTimeSheet>(window);
     QVERIFY(time);
     type(time, "giveTimeDays", QStringLiteral("366"));
     click(time, QStringLiteral("giveTimeGo"));
-    settle();
+    letLayoutsRun();
     QCOMPARE(top<GiveTimeSheet>(window), time);
     click(time, QStringLiteral("giveTimeDate"));
-    settle();
+    letLayoutsRun();
     auto *picker = top<DatePickerDialog>(window);
     QVERIFY(picker);
     QCOMPARE(picker->calendar()->minimumDate(), today);
@@ -858,7 +858,7 @@ void DebtsTest::settleReopenWriteOffDelete() {
 
     // Written off without the credit block: the contact stays free.
     sheet->markLost();
-    settle();
+    letLayoutsRun();
     auto *dialog = top<WriteOffDialog>(window);
     QVERIFY(dialog);
     auto *block = dialog->findChild<TickBox *>(QStringLiteral("writeOffBlock"));
@@ -873,7 +873,7 @@ void DebtsTest::settleReopenWriteOffDelete() {
     changed.reset();
     sheet = openSheet(window, make({{"amount", 10}, {"partyId", ana}, {"partyName", "Ana"}}), &changed);
     sheet->markLost();
-    settle();
+    letLayoutsRun();
     click(top<WriteOffDialog>(window), QStringLiteral("writeOffConfirm"));
     QTRY_COMPARE(changed, std::optional<bool>(true));
     QVERIFY(read<PayerStanding>(call("GET", QStringLiteral("/api/customers/%1/standing").arg(ana)).body).lendingBlocked);
@@ -881,10 +881,10 @@ void DebtsTest::settleReopenWriteOffDelete() {
     // A debt without a contact shows no box.
     sheet = openSheet(window, make({{"amount", 10}}));
     sheet->markLost();
-    settle();
+    letLayoutsRun();
     QVERIFY(!top<WriteOffDialog>(window)->findChild<TickBox *>());
     window.navigator()->pop();
-    settle();
+    letLayoutsRun();
 
     // Without movements: gone at once.
     changed.reset();
@@ -901,7 +901,7 @@ void DebtsTest::settleReopenWriteOffDelete() {
     changed.reset();
     sheet = openSheet(window, fetched(lent.id), &changed);
     sheet->remove();
-    settle();
+    letLayoutsRun();
     // The amount is one run however the message wraps.
     QVERIFY(showsText(
         window.navigator()->topRoute(),
@@ -927,7 +927,7 @@ void DebtsTest::standingAndDollarDebt() {
     Gallery::Window window;
     DebtDetailSheet *sheet = openSheet(window, d);
     QTRY_VERIFY(sheet->standing());
-    settle();
+    letLayoutsRun();
     QVERIFY(showsText(sheet, QStringLiteral("Good payer")));
     QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("debtFigureOwed"))->text(), money(1000, QStringLiteral("USD")));
     click(sheet, QStringLiteral("debtWhatsApp"));
@@ -967,13 +967,13 @@ void DebtsTest::datesAreTheBooksDay() {
     QCOMPARE(form->issued(), bookDay);
     QCOMPARE(form->request().issuedAt, bookDay);
     form->pickIssued();
-    settle();
+    letLayoutsRun();
     auto *picker = top<DatePickerDialog>(window);
     QVERIFY(picker);
     QCOMPARE(picker->calendar()->maximumDate(), bookDay);
     QCOMPARE(picker->calendar()->selectedDate(), bookDay);
     click(picker, QStringLiteral("dayPickerCancel"));
-    settle();
+    letLayoutsRun();
     QVERIFY(top<DatePickerDialog>(window) != picker);
     DebtDraft draft;
     draft.dueInDays = 1;
@@ -984,17 +984,17 @@ void DebtsTest::datesAreTheBooksDay() {
     DebtDetailSheet *sheet = openSheet(window, open);
     QVERIFY(sheet);
     sheet->giveTime(std::nullopt);
-    settle();
+    letLayoutsRun();
     auto *time = top<GiveTimeSheet>(window);
     QVERIFY(time);
     click(time, QStringLiteral("giveTimeDate"));
-    settle();
+    letLayoutsRun();
     picker = top<DatePickerDialog>(window);
     QVERIFY(picker);
     QCOMPARE(picker->calendar()->minimumDate(), bookDay);
     QCOMPARE(picker->calendar()->selectedDate(), bookDay.addDays(1));
     click(picker, QStringLiteral("dayPickerCancel"));
-    settle();
+    letLayoutsRun();
 
     // Late and due by the book's day: the computer's 11 March is still the
     // 10th in the book, so a debt due the 10th is due, not late, and a plan
@@ -1097,7 +1097,7 @@ void DebtsTest::lostAnswerRecordsOnce() {
     sheet = openSheet(window, later, &changed);
     for (int attempt = 0; attempt < 2 && !changed; ++attempt) {
         sheet->giveTime(std::nullopt);
-        settle();
+        letLayoutsRun();
         auto *time = top<GiveTimeSheet>(window);
         QVERIFY(time);
         type(time, "giveTimeDays", QStringLiteral("15"));

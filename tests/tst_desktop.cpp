@@ -115,7 +115,7 @@ struct ShareHost {
     explicit ShareHost(const ShareContent &content) {
         window.show(page);
         ShareSheet::show(page, content, page, [this](bool r) { ran = r; });
-        settle();
+        letLayoutsRun();
     }
     ShareSheet *sheet() const { return window.navigator()->findChild<ShareSheet *>(); }
 };
@@ -151,7 +151,7 @@ struct ScanHost {
             closed = true;
             digits = d;
         });
-        settle();
+        letLayoutsRun();
     }
     BarcodeScannerScreen *screen() const { return window.navigator()->findChild<BarcodeScannerScreen *>(); }
 };
@@ -220,7 +220,7 @@ private slots:
         auto done = [&got](std::optional<QDate> d) { got = d; };
 
         DatePickerDialog::pick(page, QDate(2026, 3, 5), QDate(2020, 1, 1), QDate(2026, 3, 31), page, done);
-        settle();
+        letLayoutsRun();
         auto *dialog = window.navigator()->findChild<DatePickerDialog *>();
         QVERIFY(dialog);
         dialog->calendar()->setSelectedDate(QDate(2026, 3, 9));
@@ -229,14 +229,14 @@ private slots:
 
         got.reset();
         DatePickerDialog::pick(page, QDate(2026, 3, 5), QDate(2020, 1, 1), QDate(2026, 3, 31), page, done);
-        settle();
+        letLayoutsRun();
         click(window.navigator()->topRoute(), QStringLiteral("dayPickerCancel"));
         QCOMPARE(got, std::optional<std::optional<QDate>>(std::optional<QDate>()));
 
         got.reset();
         auto *context = new QObject;
         DatePickerDialog::pick(page, QDate(2026, 3, 5), {}, {}, context, done);
-        settle();
+        letLayoutsRun();
         delete context;
         window.navigator()->pop();
         QVERIFY(!got.has_value());
@@ -249,7 +249,7 @@ private slots:
         auto *row = new Button(QStringLiteral("Pan dulce"), Button::Kind::Outline, page);
         row->setGeometry(10, 10, 300, 54);
         window.show(page);
-        settle();
+        letLayoutsRun();
         int held = 0, clicked = 0;
         LongPress *press = LongPress::attach(row, QStringLiteral("Eliminar"), [&held] { ++held; });
         connect(row, &QAbstractButton::clicked, this, [&clicked] { ++clicked; });
@@ -502,7 +502,7 @@ private slots:
             ShareHost host({QStringLiteral("Nuestra lista de precios\nhttps://x.pe/c/t/pdf"), pdf,
                             QStringLiteral("application/pdf"), {}, {}});
             host.window.frame()->resize(Gallery::kDesktop.width(), height);
-            settle();
+            letLayoutsRun();
             const QWidget *panel = host.sheet()->parentWidget();
             while (panel && panel->parentWidget() && panel->parentWidget()->objectName() != u"sheetLayer")
                 panel = panel->parentWidget();
@@ -559,9 +559,9 @@ private slots:
         QWidget *page = plainPage();
         window.show(page);
         ShareSheet::show(page, content(tight), page);
-        settle();
+        letLayoutsRun();
         window.frame()->resize(Gallery::kDesktop);
-        settle();
+        letLayoutsRun();
         auto *sheet = window.navigator()->findChild<ShareSheet *>();
         QVERIFY(sheet);
         QTRY_COMPARE(sheet->visibleRegion().boundingRect().height(), naturalHeight(sheet, sheet->width()));
@@ -587,7 +587,7 @@ private slots:
         ScanHost host;
         QVERIFY(host.screen());
         QCOMPARE(host.screen()->onDetect(capture), !digits.isEmpty());
-        settle();
+        letLayoutsRun();
         if (digits.isEmpty()) {
             QVERIFY(!host.closed);
             QVERIFY(haptics.kinds.isEmpty());
@@ -606,7 +606,7 @@ private slots:
             QPointer<BarcodeScannerScreen> screen = host.screen();
             QVERIFY(screen->onDetect({QStringLiteral("7750123456789")}));
             QVERIFY(!screen || !screen->onDetect({QStringLiteral("12345678")}));
-            settle();
+            letLayoutsRun();
             QCOMPARE(host.digits, std::optional<QString>(QStringLiteral("7750123456789")));
             QCOMPARE(haptics.kinds.size(), 1);
         }
@@ -617,20 +617,20 @@ private slots:
         button->setOnScanned([&scanned](const QString &d) { scanned << d; });
         window.show(page);
         QTest::mouseClick(button, Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QPointer<BarcodeScannerScreen> screen = qobject_cast<BarcodeScannerScreen *>(window.navigator()->topRoute());
         QVERIFY(screen);
         QCOMPARE(screen->findChild<AppBar *>()->title(), QStringLiteral("Escanear"));
         click(screen, QStringLiteral("back"));
-        settle();
+        letLayoutsRun();
         QCOMPARE(window.navigator()->depth(), 1);
         QVERIFY(scanned.isEmpty());
         QTest::mouseClick(button, Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         auto *again = qobject_cast<BarcodeScannerScreen *>(window.navigator()->topRoute());
         QVERIFY(again && again != screen);
         again->onDetect({QStringLiteral("AB-0012345")});
-        settle();
+        letLayoutsRun();
         QCOMPARE(scanned, QStringList{QStringLiteral("0012345")});
     }
 
@@ -691,13 +691,13 @@ private slots:
         QVERIFY(!host.screen()->findChild<QWidget *>(QStringLiteral("scanTorch"))->isVisible());
         QTest::keyClicks(field, QStringLiteral("AB-12345"));
         QTest::keyClick(field, Qt::Key_Return);
-        settle();
+        letLayoutsRun();
         QVERIFY(!host.closed);
         QCOMPARE(host.screen()->findChild<TextField *>(QStringLiteral("scanTypedField"))->error(),
                  QStringLiteral("Escribe al menos 6 dígitos."));
         QTest::keyClicks(field, QStringLiteral("6"));
         click(host.screen(), QStringLiteral("scanUseCode"));
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.digits, std::optional<QString>(QStringLiteral("123456")));
     }
 
@@ -743,14 +743,14 @@ private slots:
             window.show(page);
             std::optional<QString> path;
             CameraCaptureScreen::capture(page, {1200, 70}, page, [&path](std::optional<QString> p) { path = p; });
-            settle();
+            letLayoutsRun();
             auto *screen = window.navigator()->findChild<CameraCaptureScreen *>();
             QVERIFY(screen);
             QImage frame(3000, 2000, QImage::Format_RGB32);
             frame.fill(QColor(0x2E90FA));
             screen->cameraView()->feed()->feed(frame);
             click(screen, QStringLiteral("shutter"));
-            settle();
+            letLayoutsRun();
             QVERIFY(path);
             QVERIFY(path->startsWith(ImagePicker::privateFolder()));
             QCOMPARE(QImage(*path).size(), QSize(1200, 800));
@@ -761,7 +761,7 @@ private slots:
         Gallery::Window window(Gallery::kDesktop);
         auto *screen = new CameraCaptureScreen({1200, 70});
         window.show(screen);
-        settle();
+        letLayoutsRun();
         QVERIFY(screen->findChild<QWidget *>(QStringLiteral("captureGallery"))->isVisible());
         QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("shutter"))->isEnabled());
     }

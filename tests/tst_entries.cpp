@@ -108,7 +108,7 @@ QString writePdf(const QString &path, const QStringList &lines) {
 struct Host : ScreenHost<AddTransactionScreen> {
     explicit Host(const AddTransactionArgs &args, EntryRecorder *recorder = nullptr)
         : ScreenHost(new AddTransactionScreen(AppSession::api(), AppSession::session(), args, recorder)) {
-        settle();
+        letLayoutsRun();
     }
     // Whether the screen closed with a saved entry, once it has closed.
     std::optional<bool> result() const {
@@ -163,7 +163,7 @@ struct ReportHost {
         hooks.openFile = [this](const QUrl &url, QObject *, std::function<void()>) { opened << url; };
         HomeRoutes::set(HomeRoutes::Target::Report, Sheet::homeOpener(AppSession::api(), AppSession::session(), hooks));
         HomeRoutes::open(HomeRoutes::Target::Report, base, arg, base, [this](const QVariant &) { closed = true; });
-        settle();
+        letLayoutsRun();
         sheet = qobject_cast<Sheet *>(window.navigator()->topRoute());
     }
     // The hooks point into this host: no later test may reach them.
@@ -172,7 +172,7 @@ struct ReportHost {
         auto *button = sheet->findChild<QAbstractButton *>(QString::fromLatin1(name));
         QVERIFY2(button, name);
         QTest::mouseClick(button, Qt::LeftButton);
-        settle();
+        letLayoutsRun();
     }
     QStringList snacks() const {
         QStringList out;
@@ -240,7 +240,7 @@ private slots:
             args.attachmentPath = png;
             Host host(args);
             host.window.frame()->resize(size);
-            settle();
+            letLayoutsRun();
             QVERIFY(host.screen->findChild<QWidget *>(QStringLiteral("photoPreview"))->isVisible());
             auto *description = host.screen->findChild<QLineEdit *>(QStringLiteral("descriptionInput"));
             QVERIFY(!description->placeholderText().isEmpty());
@@ -259,7 +259,7 @@ private slots:
         host.typeAmount(typed);
         host.clickSave();
         if (cents < 0) {
-            settle();
+            letLayoutsRun();
             auto *error = host.screen->findChild<QLabel *>(QStringLiteral("amountError"));
             QVERIFY(error->isVisible());
             QCOMPARE(error->text(), AppLocalizations::current().unreadableAmount());
@@ -291,7 +291,7 @@ private slots:
         Host host(AddTransactionArgs{});
         host.typeAmount(QStringLiteral("0,00"));
         host.clickSave();
-        settle();
+        letLayoutsRun();
         QVERIFY(!host.result());
         auto *error = host.screen->findChild<QLabel *>(QStringLiteral("amountError"));
         QVERIFY(error->isVisible());
@@ -568,19 +568,19 @@ private slots:
         for (const bool byKey : {true, false}) {
             std::optional<std::optional<CategoryPick>> got;
             CategoryPickerSheet::pick(tile, list, 3, base, [&](std::optional<CategoryPick> p) { got = p; });
-            settle();
+            letLayoutsRun();
             auto *sheet = window.navigator()->topRoute();
             auto *search = qobject_cast<QLineEdit *>(QApplication::focusWidget());
             QVERIFY(search);
             QCOMPARE(search, sheet->findChild<QLineEdit *>(QStringLiteral("categorySearch")));
             QTest::keyClicks(search, QStringLiteral(" food "));
-            settle();
+            letLayoutsRun();
             QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("categoryRow_3")));
             QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("categoryRow_2"))->isVisible());
             QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("categoryRowNone"))->isVisible());
             if (byKey) {
                 QTest::keyClick(search, Qt::Key_Return);
-                settle();
+                letLayoutsRun();
                 QVERIFY(!got.has_value());
                 search->clear();
                 QTest::keyClicks(search, QStringLiteral("SEA"));
@@ -600,18 +600,18 @@ private slots:
         const auto restore = qScopeGuard([] { CameraFeed::setStandIn(CameraFeed::StandIn::None); });
         Host host(AddTransactionArgs{});
         QTest::mouseClick(host.screen->findChild<QAbstractButton *>(QStringLiteral("attachTile")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         auto *camera = host.window.navigator()->findChild<QAbstractButton *>(QStringLiteral("pickCamera"));
         QVERIFY(camera);
         QTest::mouseClick(camera, Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         auto *page = qobject_cast<CameraCaptureScreen *>(host.window.navigator()->topRoute());
         QVERIFY(page);
         QImage frame(2400, 3200, QImage::Format_RGB32);
         frame.fill(Qt::white);
         page->cameraView()->feed()->feed(frame);
         page->shoot();
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.window.navigator()->topRoute(), host.screen);
         QVERIFY(host.screen->attachmentPath());
         QVERIFY(host.screen->attachmentPath()->startsWith(ImagePicker::privateFolder()));
@@ -641,7 +641,7 @@ private slots:
         QCOMPARE(host.screen->findChild<QLineEdit *>(QStringLiteral("amountInput"))->text(), QStringLiteral("45.90"));
         QVERIFY(host.screen->findChild<QWidget *>(QStringLiteral("checkBanner"))->isVisible());
         host.clickSave();
-        settle();
+        letLayoutsRun();
         QVERIFY(!host.result());
         QWidget *dialog = host.window.navigator()->topRoute();
         QVERIFY(dialog != host.screen);
@@ -722,7 +722,7 @@ private slots:
             QWidget *arrow = host.screen->appBar()->backButton();
             QWidget *window = arrow->window();
             QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, arrow->mapTo(window, arrow->rect().center()));
-            settle();
+            letLayoutsRun();
         };
         back();
         if (filled.isEmpty()) {
@@ -733,12 +733,12 @@ private slots:
                                               ? QStringLiteral("¿Descartar este ingreso?")
                                               : QStringLiteral("¿Descartar este gasto?"));
         answerLeaveQuestion(nav, false);
-        settle();
+        letLayoutsRun();
         QVERIFY(!host.closedWith);
         QCOMPARE(nav->topRoute(), host.screen);
         back();
         answerLeaveQuestion(nav, true);
-        settle();
+        letLayoutsRun();
         QVERIFY(host.closedWith && !host.closedWith->isValid());
     }
 
@@ -753,15 +753,15 @@ private slots:
         QTest::keyClicks(description, QStringLiteral("Gas del local"));
         auto *save = host.screen->findChild<QWidget *>(QStringLiteral("saveButton"));
         host.screen->scrollArea()->ensureWidgetVisible(save);
-        settle();
+        letLayoutsRun();
         QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, save->mapTo(top, save->rect().center()));
-        settle();
+        letLayoutsRun();
         QVERIFY(host.screen->findChild<QWidget *>(QStringLiteral("amountError"))->isVisible());
         QTest::keyClick(top->windowHandle(), Qt::Key_Escape);
-        settle();
+        letLayoutsRun();
         QCOMPARE(leaveQuestionShown(host.window.navigator()), QStringLiteral("¿Descartar este gasto?"));
         answerLeaveQuestion(host.window.navigator(), false);
-        settle();
+        letLayoutsRun();
         QVERIFY(!host.closedWith);
         QCOMPARE(description->text(), QStringLiteral("Gas del local"));
     }
@@ -772,7 +772,7 @@ private slots:
         auto *base = new QWidget;
         window.show(base);
         AddChooser::run(AppSession::api(), AppSession::session(), base, {});
-        settle();
+        letLayoutsRun();
         QWidget *sheet = window.navigator()->topRoute();
         QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("addIncome")), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<AddTransactionScreen *>(window.navigator()->topRoute()));
@@ -786,7 +786,7 @@ private slots:
         auto *base = new QWidget;
         window.show(base);
         AddChooser::run(AppSession::api(), AppSession::session(), base, {});
-        settle();
+        letLayoutsRun();
         QTest::mouseClick(window.navigator()->topRoute()->findChild<QPushButton *>(QStringLiteral("addScan")), Qt::LeftButton);
         QTRY_VERIFY(window.navigator()->topRoute() &&
                     window.navigator()->topRoute()->objectName() == QStringLiteral("scanSourceSheet"));
@@ -817,7 +817,7 @@ private slots:
         Host host(AddTransactionArgs{});
         const QTime opened = host.screen->date().time();
         QTest::mouseClick(host.screen->findChild<QPushButton *>(QStringLiteral("dateInput")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QWidget *dialog = host.window.navigator()->topRoute();
         auto *calendar = dialog->findChild<QCalendarWidget *>(QStringLiteral("dayPickerCalendar"));
         QVERIFY(calendar);
@@ -825,7 +825,7 @@ private slots:
         QCOMPARE(calendar->maximumDate(), Clock::todayDate().addDays(1)); // tomorrow on the book's clock
         calendar->setSelectedDate(QDate(2024, 2, 29));
         QTest::mouseClick(dialog->findChild<Button *>(QStringLiteral("dayPickerOk")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         // The same time of day on the picked day, on the book's clock.
         QCOMPARE(host.screen->date(), localDateTime(QDate(2024, 2, 29), QTime(opened.hour(), opened.minute())));
     }
@@ -842,10 +842,10 @@ private slots:
             };
         AiDraftSheet::show<MovementDraft>(AppSession::api(), base, draft, QStringLiteral("hint"), QStringLiteral("Say it"), base,
                                           [&](std::optional<MovementDraft> d) { got = d; });
-        settle();
+        letLayoutsRun();
         QWidget *sheet = window.navigator()->topRoute();
         QTest::mouseClick(sheet->findChild<Button *>(QStringLiteral("aiDraftGo")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("aiDraftError"))->isVisible()); // empty brief
         QTest::keyClicks(sheet->findChild<QPlainTextEdit *>(QStringLiteral("aiDraftBrief")),
                          QStringLiteral("gaste 50 soles en gas"));
@@ -1034,7 +1034,7 @@ private slots:
             host.click("rangeAllTime");
             host.click("downloadPdfButton");
             QTRY_VERIFY_WITH_TIMEOUT(!host.sheet->isBusy(), 15000);
-            settle();
+            letLayoutsRun();
             QVERIFY(!host.closed);
             QCOMPARE(host.snacks(), snack.isEmpty() ? QStringList() : QStringList{snack});
             QCOMPARE(host.sheet->type(), std::optional(TxnType::Expense));
@@ -1151,7 +1151,7 @@ private slots:
             QCOMPARE(row->text(), QStringLiteral("Elegir fechas"));
             host.click("downloadPdfButton");
             QCOMPARE(host.rangeCalls, 2);
-            settle(150);
+            letLayoutsRun(150);
             QVERIFY(!host.closed);
             QVERIFY(!host.sheet->isBusy());
             QCOMPARE(host.chooserCalls, 0);

@@ -76,12 +76,12 @@ struct Host {
 
     Host() {
         window.show(base);
-        settle();
+        letLayoutsRun();
     }
     explicit Host(qint64 id) : Host() {
         HomeRoutes::open(HomeRoutes::Target::EntryDetail, base, QVariant::fromValue(id), base,
                          [this](const QVariant &r) { result = r.toBool(); });
-        settle();
+        letLayoutsRun();
     }
     TransactionDetailScreen *detail() const { return window.navigator()->findChild<TransactionDetailScreen *>(); }
     bool waitLoaded() const {
@@ -109,7 +109,7 @@ struct Host {
         QWidget *dialog = window.navigator()->topRoute();
         QTest::mouseClick(dialog->findChild<Button *>(yes ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo")),
                           Qt::LeftButton);
-        settle();
+        letLayoutsRun();
     }
 };
 
@@ -267,7 +267,7 @@ private slots:
         auto *card = home->findChild<QAbstractButton *>(QStringLiteral("entry_%1").arg(id));
         QVERIFY(card);
         QTest::mouseClick(card, Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         auto *detail = qobject_cast<TransactionDetailScreen *>(window.navigator()->currentPage());
         QVERIFY(detail);
         QTRY_VERIFY(detail->entry().has_value());
@@ -325,7 +325,7 @@ private slots:
         auto *edit = d->findChild<IconButton *>(QStringLiteral("editEntry"));
         QVERIFY(edit->isVisible());
         QTest::mouseClick(edit, Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         auto *form = host.window.navigator()->findChild<EditTransactionScreen *>();
         QVERIFY(form);
         QTRY_VERIFY(!form->categories().isEmpty());
@@ -340,11 +340,11 @@ private slots:
         host.answerDialog(true);
         QCOMPARE(form->type(), TxnType::Income);
         QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("categoryRow")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QWidget *sheet = host.window.navigator()->topRoute();
         QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("categoryRow_%1").arg(m_transport)),
                           Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QCOMPARE(form->categoryId(), std::optional<qint64>(m_transport));
 
         QSignalSpy loaded(d, &TransactionDetailScreen::entryLoaded);
@@ -509,13 +509,13 @@ private slots:
             QCOMPARE(textOf(host.detail(), QStringLiteral("rowOriginValue")), QStringLiteral("Venta en el mostrador · B001-4"));
             // The tapped photo opens whole in the zoom view, which its close button dismisses.
             QTest::mouseClick(host.detail()->findChild<QWidget *>(QStringLiteral("receiptPhoto")), Qt::LeftButton);
-            settle();
+            letLayoutsRun();
             auto *zoom = qobject_cast<PhotoZoomView *>(host.window.navigator()->currentPage());
             QVERIFY(zoom);
             zoom->setZoom(3, zoom->rect().center());
             QCOMPARE(zoom->zoom(), 3.0);
             QTest::mouseClick(zoom->findChild<IconButton *>(QStringLiteral("closePhoto")), Qt::LeftButton);
-            settle();
+            letLayoutsRun();
             QCOMPARE(host.window.navigator()->currentPage(), static_cast<QWidget *>(host.detail()));
         }
         {
@@ -598,7 +598,7 @@ private slots:
         QVERIFY(host.waitLoaded());
         script.on("GET", "/api/transactions/9", ScriptServer::reply(500, R"({"error":"boom"})"));
         host.detail()->edit();
-        settle();
+        letLayoutsRun();
         auto *form = host.window.navigator()->findChild<EditTransactionScreen *>();
         QVERIFY(form);
         form->save();
@@ -706,7 +706,7 @@ private slots:
         auto *form = host.window.navigator()->findChild<EditTransactionScreen *>();
         QVERIFY(form);
         QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("dateRow")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         auto *calendar = host.window.navigator()->topRoute()->findChild<QCalendarWidget *>(QStringLiteral("dayPickerCalendar"));
         QVERIFY(calendar);
         QCOMPARE(calendar->minimumDate(), QDate(2020, 1, 1));
@@ -715,7 +715,7 @@ private slots:
         calendar->setSelectedDate(QDate(2024, 2, 29));
         QTest::mouseClick(host.window.navigator()->topRoute()->findChild<Button *>(QStringLiteral("dayPickerOk")),
                           Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QCOMPARE(form->occurredAt(), QDateTime(QDate(2024, 2, 29), QTime(18, 25)));
         QVERIFY(!form->findChild<QPushButton *>(QStringLiteral("dateRow"))->text().contains(QStringLiteral("18")));
     }

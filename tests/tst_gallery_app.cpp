@@ -37,7 +37,7 @@ const QString kShop = QStringLiteral("Bodega Santa Rosa");
 // Waits until the app's client has had no call in flight for a moment (a
 // screen that loads in steps asks again as each answer lands); false when it
 // never went quiet.
-bool settle(int quietMs = 250, int timeoutMs = 8000) {
+bool waitForCallsAnswered(int quietMs = 250, int timeoutMs = 8000) {
     QElapsedTimer total, quiet;
     total.start();
     quiet.start();
@@ -96,7 +96,7 @@ Opener via(const char *first, const char *second = nullptr) {
             return false;
         if (!second)
             return true;
-        settle();
+        waitForCallsAnswered();
         return click(navigator->topRoute(), second);
     };
 }
@@ -172,17 +172,17 @@ private slots:
             auto *home = new HomeScreen(AppSession::api(), session);
             window.show(home);
             // Its calls start once the waiting entries are sent, which a slow machine may take longer than the
-            // quiet that settle() waits for.
+            // quiet that waitForCallsAnswered() waits for.
             if (!QTest::qWaitFor([home] { return !home->isLoading(); }, 10000))
                 problems << shot.name + QStringLiteral(": the home screen never loaded");
-            if (!settle())
+            if (!waitForCallsAnswered())
                 problems << shot.name + QStringLiteral(": the home's calls never ended");
             Theme::instance().applyPalette(palette);
             if (!shot.open(home, window.navigator())) {
                 problems << shot.name + QStringLiteral(": its entry is not offered");
                 continue;
             }
-            if (!settle())
+            if (!waitForCallsAnswered())
                 problems << shot.name + QStringLiteral(": its calls never ended");
             for (const QString &path : brokenPictures(window.navigator()))
                 problems << shot.name + QStringLiteral(": the picture %1 does not load").arg(path);

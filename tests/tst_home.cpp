@@ -116,7 +116,7 @@ class TestHome : public QObject {
         o.window->show(o.home);
         return o;
     }
-    static void settle(HomeScreen *home) { QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 10000); }
+    static void waitLoaded(HomeScreen *home) { QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 10000); }
     static QList<EntryCard *> cards(HomeScreen *home) { return home->findChildren<EntryCard *>(); }
     static QList<DayHeaderRow *> days(HomeScreen *home) { return home->findChildren<DayHeaderRow *>(); }
 
@@ -203,7 +203,7 @@ private slots:
         post(book, QStringLiteral("income"), 100, QStringLiteral("Venta"), 5);
         post(book, QStringLiteral("expense"), 30, QStringLiteral("Luz"), 10);
         Opened o = open();
-        settle(o.home);
+        waitLoaded(o.home);
         QCOMPARE(o.home->balanceCard()->balanceText(), money(70));
 
         Outbox::instance().add(TxnType::Expense, 20_money, QStringLiteral("Taxi"), std::nullopt,
@@ -216,15 +216,15 @@ private slots:
         QCOMPARE(o.home->filter(), std::optional(TxnType::Income));
         QCOMPARE(o.home->findChildren<PendingCard *>().size(), 0);
         QCOMPARE(o.home->balanceCard()->balanceText(), money(50));
-        settle(o.home);
+        waitLoaded(o.home);
         for (const Transaction &t : o.home->entries())
             QCOMPARE(t.type, TxnType::Income);
 
         QTest::mouseClick(o.home->findChild<QAbstractButton *>(QStringLiteral("filterAll")), Qt::LeftButton);
-        settle(o.home);
+        waitLoaded(o.home);
         QTRY_COMPARE(Outbox::instance().forActivity(book).size(), 0);
         o.home->refresh();
-        settle(o.home);
+        waitLoaded(o.home);
         QCOMPARE(o.home->entries().size(), 3);
         QCOMPARE(o.home->findChildren<PendingCard *>().size(), 0);
         QCOMPARE(o.home->balanceCard()->balanceText(), money(50));
@@ -235,7 +235,7 @@ private slots:
         const qint64 book = newBook(QStringLiteral("Discard"));
         QVERIFY(book);
         Opened o = open();
-        settle(o.home);
+        waitLoaded(o.home);
         QCOMPARE(o.home->listState(), HomeScreen::ListState::Empty);
         const PendingTransaction p = Outbox::instance().add(TxnType::Income, 15_money, QString(), std::nullopt,
                                                             QDateTime::currentDateTime(), std::nullopt, std::nullopt);
@@ -263,7 +263,7 @@ private slots:
         for (int i = 0; i < 6; ++i)
             post(book, QStringLiteral("expense"), 10 + i, QStringLiteral("Gasto %1").arg(i), 60 * 24 * i + 1);
         Opened o = open();
-        settle(o.home);
+        waitLoaded(o.home);
         auto *bar = o.home->findChild<SearchSortBar *>(QStringLiteral("homeSearch"));
         QVERIFY(bar->isHidden());
         post(book, QStringLiteral("income"), 99.5, QStringLiteral(u"Café de la mañana"), 2);
@@ -306,7 +306,7 @@ private slots:
             post(book, i % 2 ? QStringLiteral("expense") : QStringLiteral("income"), 10, QStringLiteral("E%1").arg(i), i + 1);
         post(book, QStringLiteral("expense"), 5, QStringLiteral("Old"), 60 * 24 * 3);
         Opened o = open();
-        settle(o.home);
+        waitLoaded(o.home);
         QCOMPARE(o.home->entries().size(), 15);
         QCOMPARE(cards(o.home).size(), 10);
         QVERIFY(o.home->findChild<ShowMoreFooter *>());
@@ -335,7 +335,7 @@ private slots:
                  i + 1);
         Opened o{std::make_unique<Gallery::Window>(QSize(1200, 800)), new HomeScreen(api(), api().session())};
         o.window->show(o.home);
-        settle(o.home);
+        waitLoaded(o.home);
         QVERIFY(scrollToEndUntil(o.home->listScroll()->verticalScrollBar(), [&] { return cards(o.home).size() == 14; }));
         auto whole = [&](int count) {
             const QList<EntryCard *> shown = cards(o.home);
@@ -363,7 +363,7 @@ private slots:
         for (QSize size : {QSize(1400, 900), QSize(420, 800)}) {
             Opened o{std::make_unique<Gallery::Window>(size), new HomeScreen(api(), api().session())};
             o.window->show(o.home);
-            settle(o.home);
+            waitLoaded(o.home);
             DayHeaderRow *header = days(o.home).value(0);
             EntryCard *card = cards(o.home).value(0);
             QVERIFY(header && card);
@@ -381,7 +381,7 @@ private slots:
         post(a, QStringLiteral("income"), 40, QStringLiteral("A in"), 1);
         post(a, QStringLiteral("expense"), 10, QStringLiteral("A out"), 2);
         Opened o = open();
-        settle(o.home);
+        waitLoaded(o.home);
         QSignalSpy reloads(o.home, &HomeScreen::reloaded);
         o.home->refresh();
         o.home->setFilter(TxnType::Expense);
@@ -412,7 +412,7 @@ private slots:
         QVERIFY(book);
         post(book, QStringLiteral("income"), 1, QStringLiteral("One"), 1);
         Opened o = open();
-        settle(o.home);
+        waitLoaded(o.home);
         QTest::qWait(100);
         QCOMPARE(o.home->alertTotal(), qint64(0));
         using standin::ledger::AlertCount;
@@ -450,7 +450,7 @@ private slots:
         QVERIFY(book);
         Opened o = open();
         o.window->frame()->resize(width, 800);
-        settle(o.home);
+        waitLoaded(o.home);
         o.window->frame()->activateWindow();
         o.home->setFocus();
         QTest::keyClick(o.home, Qt::Key_N, Qt::ControlModifier);
@@ -524,7 +524,7 @@ private slots:
             return page;
         });
         Opened o = open();
-        settle(o.home);
+        waitLoaded(o.home);
         auto *balance = o.home->findChild<QLabel *>(QStringLiteral("balanceAmount"));
         QVERIFY(balance->text().startsWith(currencyInfo(QStringLiteral("PEN")).symbol));
         if (way == u"tune") {
@@ -555,7 +555,7 @@ private slots:
         const qint64 book = newBook(QStringLiteral("Resume"));
         QVERIFY(book);
         Opened o = open();
-        settle(o.home);
+        waitLoaded(o.home);
         Outbox::instance().add(TxnType::Income, 8_money, QStringLiteral("Propina"), std::nullopt,
                                QDateTime::currentDateTime(), std::nullopt, std::nullopt);
         Outbox::instance().add(TxnType::Expense, 3_money, QStringLiteral("Pasaje"), std::nullopt,
@@ -597,7 +597,7 @@ private slots:
         QVERIFY(book);
         post(book, QStringLiteral("income"), 5, QStringLiteral("Tea"), 30);
         Opened o = open();
-        settle(o.home);
+        waitLoaded(o.home);
         const auto text = [&o](const char *name) {
             const auto *label = o.home->findChild<QLabel *>(QString::fromLatin1(name));
             return label ? label->text() : QString();
@@ -630,7 +630,7 @@ private slots:
         QVERIFY(newBook(QStringLiteral("Sabores de Lupita Catering")));
         Opened o{std::make_unique<Gallery::Window>(QSize(1200, 800)), new HomeScreen(api(), api().session())};
         o.window->show(o.home);
-        settle(o.home);
+        waitLoaded(o.home);
         QVERIFY(o.home->findChild<QWidget *>(QStringLiteral("inboxButton"))->isVisible());
         auto *name = o.home->findChild<ElidedText *>(QStringLiteral("greetingName"));
         QCOMPARE(name->text(), QStringLiteral("Test User"));
@@ -666,7 +666,7 @@ private slots:
         for (const QSize size : {QSize(1200, 800), QSize(700, 800)}) {
             Opened o{std::make_unique<Gallery::Window>(size), new HomeScreen(api(), api().session())};
             o.window->show(o.home);
-            settle(o.home);
+            waitLoaded(o.home);
             auto *name = o.home->findChild<ElidedText *>(QStringLiteral("greetingName"));
             QTRY_COMPARE(name->text(), QStringLiteral("Hannah Brooks"));
             if (size.width() == 1200)
@@ -693,7 +693,7 @@ private slots:
         qputenv("TZ", "Asia/Kolkata");
         LocalZone::instance().check();
         Opened o = open();
-        settle(o.home);
+        waitLoaded(o.home);
         const auto shown = [&o] {
             const auto *subtitle = o.home->findChild<QLabel *>(QStringLiteral("entrySubtitle"));
             return subtitle && !days(o.home).isEmpty() ? days(o.home).first()->label() + u'|' + subtitle->text() : QString();
@@ -740,7 +740,7 @@ private slots:
         QVERIFY(newBook(QStringLiteral("Tiles")));
         Opened o{std::make_unique<Gallery::Window>(QSize(1024, 768)), new HomeScreen(api(), api().session())};
         o.window->show(o.home);
-        settle(o.home);
+        waitLoaded(o.home);
         QWidget *quick = o.home->findChild<QWidget *>(QStringLiteral("quickActions"));
         QVERIFY(quick && quick->isVisible());
         const QList<QLabel *> labels = quick->findChildren<QLabel *>();
@@ -832,7 +832,7 @@ private slots:
         o.home->setQuery(QStringLiteral("Venta 1"));
         QCOMPARE(o.home->listState(), HomeScreen::ListState::Loading);
         *release = true;
-        settle(o.home);
+        waitLoaded(o.home);
         QCOMPARE(o.home->entries().size(), kCount);
         // 1, 10-19, 100-199: the oldest are in the rest.
         QCOMPARE(o.home->shown().size(), 111);

@@ -70,7 +70,7 @@ struct Host : ScreenHost<InboxScreen> {
         QSignalSpy loaded(screen, &InboxScreen::loaded);
         QTest::keyClick(screen, Qt::Key_F5);
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 8000);
-        settle();
+        letLayoutsRun();
     }
     // Escape where the focus is, as a user presses it.
     void escape() const {
@@ -179,12 +179,12 @@ private slots:
         std::optional<InboxAcceptSheet::Confirmed> confirmed;
         InboxAcceptSheet::show(window.navigator()->currentPage(), document, QStringLiteral("PEN"), nullptr,
                                [&confirmed](std::optional<InboxAcceptSheet::Confirmed> c) { confirmed = c; });
-        settle();
+        letLayoutsRun();
         auto *sheet = qobject_cast<InboxAcceptSheet *>(window.navigator()->topRoute());
         QVERIFY(sheet);
         QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("inboxAmount")), typed);
         QTest::mouseClick(sheet->findChild<QAbstractButton *>(QStringLiteral("inboxRecord")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         if (cents < 0) {
             QCOMPARE(window.navigator()->topRoute(), sheet);
             QCOMPARE(sheet->findChild<TextField *>(QStringLiteral("inboxAmountField"))->error(),
@@ -245,7 +245,7 @@ private slots:
         QSignalSpy loaded(host.screen, &InboxScreen::loaded);
         host.click(QStringLiteral("inboxCreateAddress"));
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 5000);
-        settle();
+        letLayoutsRun();
         QVERIFY(host.find<QLineEdit>(QStringLiteral("inboxAddress"))->text().endsWith(QStringLiteral("@inbox.test")));
         QCOMPARE(host.text(QStringLiteral("inboxNothingWaiting")),
                  QStringLiteral("Nothing waiting. Forwarded invoices show up here."));
@@ -276,7 +276,7 @@ private slots:
         QTRY_VERIFY(amount->hasFocus());
         QTest::keyClicks(amount, QStringLiteral("1,2,3"));
         host.click(QStringLiteral("inboxRecord"), sheet);
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.top(), sheet);
         QCOMPARE(sheet->findChild<TextField *>(QStringLiteral("inboxAmountField"))->error(),
                  AppLocalizations::current().unreadableAmount());
@@ -308,7 +308,7 @@ private slots:
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.first().toObject().value("amount").toDouble(), 12.5);
         QCOMPARE(entries.first().toObject().value("type").toString(), QStringLiteral("income"));
-        settle();
+        letLayoutsRun();
         QVERIFY(host.find(QStringLiteral("inboxSettled_%1").arg(bill.id)));
         QCOMPARE(host.find<IconView>(QStringLiteral("inboxSettledMark"),
                                      host.find(QStringLiteral("inboxSettled_%1").arg(bill.id)))
@@ -321,11 +321,11 @@ private slots:
         QTRY_VERIFY(qobject_cast<ConfirmDialog *>(host.top()));
         QSignalSpy afterDiscard(host.screen, &InboxScreen::loaded);
         host.escape();
-        settle();
+        letLayoutsRun();
         QCOMPARE(afterDiscard.size(), 0);
         discard(host, adCard);
         QTRY_COMPARE_WITH_TIMEOUT(afterDiscard.size(), 1, 8000);
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.find<IconView>(QStringLiteral("inboxSettledMark"),
                                      host.find(QStringLiteral("inboxSettled_%1").arg(ad.id)))
                      ->name(),

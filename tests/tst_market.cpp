@@ -207,14 +207,14 @@ private slots:
         Scripted scripted;
         Host host;
         host.screen->askRadius();
-        settle();
+        letLayoutsRun();
         auto *edit = host.window.navigator()->topRoute()->findChild<QLineEdit *>(QStringLiteral("radiusInput"));
         QVERIFY(edit);
         QCOMPARE(edit->text(), QStringLiteral("5"));
         edit->selectAll();
         QTest::keyClicks(edit, typed);
         QTest::keyClick(edit, Qt::Key_Return);
-        settle();
+        letLayoutsRun();
         const bool open = host.window.navigator()->topRoute()->objectName() == QStringLiteral("radiusDialog");
         QCOMPARE(open, !closes);
         QCOMPARE(host.screen->radius(), radius);
@@ -284,7 +284,7 @@ private slots:
         Gallery::Window window;
         window.show(new QWidget);
         ShopMapSheet::show(window.navigator()->currentPage(), QStringLiteral("Bodega"), a, lat, lng);
-        settle();
+        letLayoutsRun();
         QWidget *sheet = window.navigator()->topRoute();
         QCOMPARE(sheet->findChild<QWidget *>(QStringLiteral("shopMapPicture")) != nullptr, placed);
         // The picture is a 16:9 box across the sheet's column, a target worth clicking.
@@ -292,7 +292,7 @@ private slots:
             if (!placed)
                 break;
             window.frame()->resize(size);
-            settle();
+            letLayoutsRun();
             const QWidget *picture = sheet->findChild<QWidget *>(QStringLiteral("shopMapPicture"));
             QCOMPARE(picture->width(), sheet->width() - 2 * Metrics::kSpace20);
             QVERIFY2(qAbs(picture->height() - picture->width() * 9 / 16) <= 1,
@@ -310,10 +310,10 @@ private slots:
         window.show(new QWidget);
         ShopMapSheet::show(window.navigator()->currentPage(), QStringLiteral("refuse"), std::nullopt, std::nullopt,
                            std::nullopt);
-        settle();
+        letLayoutsRun();
         QWidget *sheet = window.navigator()->topRoute();
         QTest::mouseClick(sheet->findChild<Button *>(QStringLiteral("shopMapSee")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QCOMPARE(snackText(sheet), QStringLiteral("Could not open the map."));
         QCOMPARE(window.navigator()->topRoute(), sheet);
     }
@@ -364,12 +364,12 @@ private slots:
         auto *page = new MarketplaceShopScreen(AppSession::api(), AppSession::session(), shop);
         window.navigator()->push(page);
         QTRY_VERIFY(!page->isLoading());
-        settle();
+        letLayoutsRun();
         // Compact rows as tall as what they hold, the price over its 28 px
         // add button inside the row, on a phone and on a large window.
         for (const QSize size : {Gallery::kPhone, QSize(1200, 800)}) {
             window.frame()->resize(size);
-            settle();
+            letLayoutsRun();
             for (const QString id : {QStringLiteral("1"), QStringLiteral("3")}) {
                 auto *row = page->findChild<QWidget *>(QStringLiteral("item_") + id);
                 auto *add = page->findChild<Button *>(QStringLiteral("add_") + id);
@@ -388,18 +388,18 @@ private slots:
             const auto fading = [order] { return order->findChild<QWidget *>(QStringLiteral("crossFade")) != nullptr; };
             QCOMPARE(fading(), i == 1);
             QTRY_VERIFY(!fading());
-            settle(20);
+            letLayoutsRun(20);
         }
         Motion::setEnabled(false);
         QCOMPARE(page->findChild<Button *>(QStringLiteral("add_1"))->text().trimmed(), QStringLiteral("3"));
         QVERIFY(!page->findChild<Button *>(QStringLiteral("add_2")));
         QTest::mouseClick(page->findChild<Button *>(QStringLiteral("add_3")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QWidget *sheet = window.navigator()->topRoute();
         QCOMPARE(sheet->objectName(), QStringLiteral("variantSheet"));
         QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("variant_8"))->isEnabled());
         QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("variant_9")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QCOMPARE(page->cartCount(), 4);
         QCOMPARE(page->cartTotal(), 3 * 2.0 + 16.0);
         config::setBackendBaseUrlForTests(before);
@@ -416,7 +416,7 @@ private slots:
         window.show(new QWidget);
         auto *page = new MarketplaceSettingsScreen(AppSession::api(), AppSession::session());
         window.navigator()->push(page);
-        settle();
+        letLayoutsRun();
         config::setBackendBaseUrlForTests(script.baseUrl());
         page->findChild<QLineEdit *>(QStringLiteral("listingBlurb"))->setText(QStringLiteral("   "));
         page->findChild<Switch *>(QStringLiteral("listedSwitch"))->click();

@@ -93,7 +93,7 @@ struct Cart {
         window.show(new QWidget);
         MarketplaceCartScreen::open(AppSession::api(), AppSession::session(), window.navigator()->currentPage(), c,
                                     lines, window.navigator(), [this](std::optional<Purchase> p) { closedWith = p; });
-        settle();
+        letLayoutsRun();
         screen = qobject_cast<MarketplaceCartScreen *>(window.navigator()->currentPage());
     }
 };
@@ -171,7 +171,7 @@ private slots:
         Cart cart(fresh, out);
         QVERIFY(!cart.screen->findChild<IconButton *>(QStringLiteral("cartPlus_0"))->isEnabled());
         QTest::mouseClick(cart.screen->findChild<IconButton *>(QStringLiteral("cartMinus_0")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QCOMPARE(cart.screen->lines().first().quantity, 2);
     }
 
@@ -314,16 +314,16 @@ private slots:
 
         Cart cart(shop, {CartLine{shop.items.first(), std::nullopt, 1}});
         cart.screen->chooseDelivery(true);
-        settle();
+        letLayoutsRun();
         auto *address = cart.screen->findChild<AddressField *>(QStringLiteral("cartAddress"));
         WindowInput::bringIntoView(address->edit());
-        settle();
+        letLayoutsRun();
         WindowInput::click(address->edit());
         QTest::keyClicks(address->edit(), QStringLiteral("Larco 345"));
         QAbstractButton *first = nullptr;
         QTRY_VERIFY((first = address->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))) && first->isVisible());
         WindowInput::bringIntoView(first);
-        settle();
+        letLayoutsRun();
         WindowInput::click(first);
         QTRY_VERIFY(address->text().startsWith(QStringLiteral("Av. José Larco 345")));
         cart.screen->send();
@@ -349,7 +349,7 @@ private slots:
         MarketplaceShopScreen *page = shop.screen;
         page->add(page->catalogue()->items.first());
         page->openCart();
-        settle();
+        letLayoutsRun();
         auto *cart = qobject_cast<MarketplaceCartScreen *>(window.navigator()->currentPage());
         QVERIFY(cart);
         cart->choosePayment(page->catalogue()->payments.first());
@@ -363,7 +363,7 @@ private slots:
                     out << t->message();
             return out;
         };
-        settle();
+        letLayoutsRun();
         QCOMPARE(onView().size(), 1);
         QVERIFY2(onView().first().startsWith(QStringLiteral("Your order went through, but the receipt did not upload")),
                  qPrintable(onView().join('|')));
@@ -386,12 +386,12 @@ private slots:
         page->add(page->catalogue()->items.first());
         page->add(page->catalogue()->items.first());
         page->openCart();
-        settle();
+        letLayoutsRun();
         auto *cart = qobject_cast<MarketplaceCartScreen *>(window.navigator()->currentPage());
         QVERIFY(cart);
         cart->setQuantity(0, 0);
         window.navigator()->back();
-        settle();
+        letLayoutsRun();
         QCOMPARE(page->cartCount(), 2);
         const int loads = script.count();
         page->cartClosed(Purchase());

@@ -78,7 +78,7 @@ struct Host : ScreenHost<MembersScreen> {
     // Opens the editor of that member and gives it.
     EditMemberDialog *edit(qint64 id) {
         screen->editMember(member(id));
-        settle();
+        letLayoutsRun();
         return qobject_cast<EditMemberDialog *>(top());
     }
 };
@@ -271,7 +271,7 @@ private slots:
             QCOMPARE(host.top(), dialog);
             QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("memberEmail"))->text(), email);
             host.window.navigator()->finish(dialog);
-            settle();
+            letLayoutsRun();
         }
         QCOMPARE(serverMember(rosa.userId).value(QStringLiteral("email")).toString(), rosa.email);
     }
@@ -297,7 +297,7 @@ private slots:
         Host host;
         QCOMPARE(host.cards().size(), 6);
         host.screen->confirmRemove(host.member(gone.userId));
-        settle();
+        letLayoutsRun();
         auto buttons = host.top()->findChildren<Button *>();
         Button *remove = nullptr;
         for (Button *b : buttons)
@@ -316,7 +316,7 @@ private slots:
         const ServerFixture::Account newcomer = person(QStringLiteral("Nadia"), QStringLiteral("Nadia's book"));
         Host host;
         host.screen->addMember();
-        settle();
+        letLayoutsRun();
         auto *sheet = qobject_cast<AddMemberSheet *>(host.top());
         QVERIFY(sheet);
         sheet->availability()->setIntervalMs(kShortLookup);
@@ -354,26 +354,26 @@ private slots:
     void addSheetStatusKeepsItsRoom() {
         Host host(QSize(1200, 800));
         host.screen->addMember();
-        settle();
+        letLayoutsRun();
         auto *sheet = qobject_cast<AddMemberSheet *>(host.top());
         QVERIFY(sheet);
         QTRY_VERIFY_WITH_TIMEOUT(sheet->knownPeople().has_value(), 5000);
-        settle();
+        letLayoutsRun();
         QWidget *window = host.window.frame();
         QWidget *password = field(sheet, QStringLiteral("newMemberPassword"));
         WindowInput::click(sheet->findChild<QLineEdit *>(QStringLiteral("newMemberEmail")));
         WindowInput::type(window, QStringLiteral("nadia.new"));
-        settle();
+        letLayoutsRun();
         const QRect before = WindowInput::placeOf(password);
         const QPoint aim =
             WindowInput::placeOf(sheet->findChild<QLineEdit *>(QStringLiteral("newMemberPassword"))).center();
         WindowInput::type(window, QStringLiteral("@"));
         QCOMPARE(sheet->availability()->status(), Status::Checking);
-        settle();
+        letLayoutsRun();
         QCOMPARE(WindowInput::placeOf(password), before);
         WindowInput::type(window, QStringLiteral("example.com"));
         QTRY_COMPARE_WITH_TIMEOUT(sheet->availability()->status(), Status::Available, 5000);
-        settle();
+        letLayoutsRun();
         QCOMPARE(WindowInput::placeOf(password), before);
         WindowInput::clickAt(window, aim);
         WindowInput::type(window, QStringLiteral("secret-1"));
@@ -388,7 +388,7 @@ private slots:
         m_server->addMember(shared, friendly.userId, false);
         Host host;
         host.screen->addMember();
-        settle();
+        letLayoutsRun();
         auto *sheet = qobject_cast<AddMemberSheet *>(host.top());
         QTRY_VERIFY_WITH_TIMEOUT(sheet->knownPeople().has_value(), 5000);
         QCOMPARE(sheet->knownPeople()->size(), 1);
@@ -484,7 +484,7 @@ private slots:
             ScreenHost<MembersScreen> host(new MembersScreen(AppSession::api(), AppSession::session()));
             QSignalSpy shown(host.screen, &MembersScreen::cardsShown);
             QVERIFY(shown.wait(5000));
-            settle();
+            letLayoutsRun();
             QVERIFY(host.screen->isLoading());
             QVERIFY(host.screen->findChild<QWidget *>(QStringLiteral("member_1")));
             // Loading more, with no count yet.

@@ -117,7 +117,7 @@ struct Host : ScreenHost<OrdersScreen> {
         QTRY_COMPARE(window.navigator()->topRoute()->objectName(), QStringLiteral("confirmDialog"));
         window.navigator()->topRoute()->findChild<QPushButton *>(QStringLiteral("confirmYes"))->click();
         QVERIFY(answered.wait(5000) || answered.count() == 1);
-        settle();
+        letLayoutsRun();
     }
     QString snack() const { return snackText(window.frame()); }
     void back() { screen->goBack(); }
@@ -355,7 +355,7 @@ private slots:
         QTRY_COMPARE(host.window.navigator()->topRoute()->objectName(), QStringLiteral("confirmDialog"));
         host.window.navigator()->topRoute()->findChild<QPushButton *>(QStringLiteral("confirmYes"))->click();
         QVERIFY(answered.wait(5000));
-        settle();
+        letLayoutsRun();
         QVERIFY(host.card(id)->findChild<QWidget *>(QStringLiteral("orderDeliveredAt")));
 
         host.answer(id, "orderFile");
@@ -370,7 +370,7 @@ private slots:
         QSignalSpy unfiled(host.screen, &OrdersScreen::answered);
         host.button(id, "orderFile")->click();
         QVERIFY(unfiled.wait(5000));
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.snack(), QStringLiteral("Order back in the list"));
         QVERIFY(!host.card(id));
         QCOMPARE(host.screen->archivedCount(), filedBefore);
@@ -397,7 +397,7 @@ private slots:
         auto press = [top](QWidget *w) {
             QVERIFY(w);
             QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
-            settle();
+            letLayoutsRun();
         };
         press(home->findChild<QWidget *>(QStringLiteral("bellButton")));
         press(window.navigator()->topRoute()->findChild<QWidget *>(QStringLiteral("alert_orders_pending")));
@@ -405,7 +405,7 @@ private slots:
         QTRY_VERIFY((orders = qobject_cast<OrdersScreen *>(window.navigator()->currentPage())));
         QTRY_VERIFY_WITH_TIMEOUT(
             !orders->isLoading() && orders->findChild<OrderCard *>(QStringLiteral("order_%1").arg(id)), 10000);
-        settle();
+        letLayoutsRun();
         QSignalSpy answered(orders, &OrdersScreen::answered);
         press(orders->findChild<OrderCard *>(QStringLiteral("order_%1").arg(id))
                   ->findChild<QAbstractButton *>(QStringLiteral("orderConfirm")));
@@ -449,7 +449,7 @@ private slots:
             QTRY_COMPARE(host.window.navigator()->topRoute()->objectName(), QStringLiteral("confirmDialog"));
             host.window.navigator()->topRoute()->findChild<QPushButton *>(QStringLiteral("confirmYes"))->click();
             QVERIFY(answered.wait(5000));
-            settle();
+            letLayoutsRun();
         };
         pickDelivered();
         QCOMPARE(host.snack(), QStringLiteral("Could not change the delivery."));
@@ -463,7 +463,7 @@ private slots:
         QSignalSpy loaded(host.screen, &OrdersScreen::loaded);
         host.screen->load(true); // the list again, then the server goes away
         QVERIFY(loaded.wait(5000));
-        settle();
+        letLayoutsRun();
         QVERIFY(host.card(5));
         script.stop();
         pickDelivered();
@@ -510,15 +510,15 @@ private slots:
 
         QLineEdit *search = host.screen->searchBar()->edit();
         QTest::keyClicks(search, QStringLiteral("luis"));
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.drawn(), names({24, 21, 18, 15, 12, 9, 6, 3}));
         QTest::keyClick(search, Qt::Key_Backspace);
         QTest::keyClicks(search, QStringLiteral("s 1"));
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.drawn(), names({18, 15, 12}));
         while (!search->text().isEmpty())
             QTest::keyClick(search, Qt::Key_Backspace);
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.drawn(), all);
         QCOMPARE(host.onView(), first);
 
@@ -527,7 +527,7 @@ private slots:
         QCOMPARE(host.drawn().mid(1), all.mid(1));
 
         LocaleController::instance().setCode(QStringLiteral("es"));
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.drawn().mid(0, 2),
                  QStringList({QStringLiteral("Luis 24|Confirmado"), QStringLiteral("Ana 23|Por revisar")}));
     }
@@ -558,7 +558,7 @@ private slots:
         host.waitLoaded();
         QCOMPARE(idsOf(host.screen->visible()), QList<qint64>{2});
         QTest::qWait(1000); // the slow first answer has come and gone
-        settle();
+        letLayoutsRun();
         QCOMPARE(idsOf(host.screen->visible()), QList<qint64>{2});
         QCOMPARE(host.screen->filter(), OrderFilter::Archived);
     }
@@ -580,7 +580,7 @@ private slots:
         auto *orders = qobject_cast<OrdersScreen *>(window.navigator()->currentPage());
         QVERIFY(orders);
         QTRY_VERIFY_WITH_TIMEOUT(!orders->isLoading(), 5000);
-        settle();
+        letLayoutsRun();
         auto *confirm = orders->findChild<OrderCard *>(QStringLiteral("order_%1").arg(id))
                             ->findChild<QAbstractButton *>(QStringLiteral("orderConfirm"));
         QSignalSpy answered(orders, &OrdersScreen::answered);

@@ -88,7 +88,7 @@ class TestProfile : public QObject {
         window.show(first);
         auto *screen = new ProfileScreen(AppSession::api(), AppSession::session());
         window.navigator()->push(screen, first);
-        settle();
+        letLayoutsRun();
         return screen;
     }
 
@@ -143,13 +143,13 @@ private slots:
         ProfileScreen *screen = open(window);
         QVERIFY(!screen->isWide());
         window.frame()->resize(600, 800);
-        settle();
+        letLayoutsRun();
         QVERIFY(screen->isWide());
         auto *identity = screen->findChild<QWidget *>(QStringLiteral("profileIdentity"));
         auto *settings = screen->findChild<QWidget *>(QStringLiteral("profileSettings"));
         QVERIFY(identity->geometry().right() < settings->geometry().left());
         window.frame()->resize(599, 800);
-        settle();
+        letLayoutsRun();
         QVERIFY(!screen->isWide());
         QVERIFY(identity->geometry().bottom() < settings->geometry().top());
     }
@@ -205,7 +205,7 @@ private slots:
             }
         };
         pickGallery(QString());
-        settle();
+        letLayoutsRun();
         QVERIFY(!screen->isBusy());
         QCOMPARE(screen->photoVersion(), 0);
 
@@ -437,7 +437,7 @@ private slots:
         Gallery::Window window(Gallery::kDesktop);
         auto *home = new HomeScreen(AppSession::api(), AppSession::session());
         window.show(home);
-        settle();
+        letLayoutsRun();
         QTest::mouseClick(home->findChild<QWidget *>(QStringLiteral("avatarButton")), Qt::LeftButton);
         auto *profile = qobject_cast<ProfileScreen *>(window.navigator()->currentPage());
         QVERIFY(profile);
@@ -456,7 +456,7 @@ private slots:
             if (!row)
                 return nullptr;
             QTest::mouseClick(row, Qt::LeftButton);
-            settle();
+            letLayoutsRun();
             return window.navigator()->currentPage();
         };
         QWidget *account = home->findChild<QWidget *>(QStringLiteral("accountButton"));
@@ -482,7 +482,7 @@ private slots:
 
         auto *chooser = new IssuesToTrackScreen(AppSession::api(), AppSession::session());
         window.show(chooser);
-        settle();
+        letLayoutsRun();
         QWidget *chip = chooser->findChild<QWidget *>(QStringLiteral("accountChip"));
         QVERIFY(qobject_cast<ProfileScreen *>(fromMenu(chip, "accountProfile")));
         window.navigator()->pop();
@@ -492,7 +492,7 @@ private slots:
         window.show(new QWidget);
         auto *plainHome = new HomeScreen(AppSession::api(), AppSession::session());
         window.show(plainHome);
-        settle();
+        letLayoutsRun();
         QVERIFY(!plainHome->findChild<QWidget *>(QStringLiteral("avatarButton"))->isEnabled());
     }
 };

@@ -142,7 +142,7 @@ struct Host {
         screen = qobject_cast<BudgetBuilderScreen *>(window.navigator()->currentPage());
         if (screen && id)
             QTRY_VERIFY_WITH_TIMEOUT(!screen->pageDraft().loading, 5000);
-        settle();
+        letLayoutsRun();
     }
     bool save(bool quiet = false) {
         QSignalSpy done(screen, &BudgetBuilderScreen::saveFinished);
@@ -556,18 +556,18 @@ private slots:
         {
             Host host;
             host.screen->goBack();
-            settle();
+            letLayoutsRun();
             QCOMPARE(host.closedWith, std::optional<bool>(false));
         }
         Host host;
         BudgetBuilderScreen *s = host.screen;
         type(s, "serviceLabel", "Globos");
         s->goBack();
-        settle();
+        letLayoutsRun();
         QVERIFY(!host.closedWith);
         QVERIFY(host.window.navigator()->topRoute() != s);
         host.window.navigator()->pop(false);
-        settle();
+        letLayoutsRun();
         QSignalSpy done(s, &BudgetBuilderScreen::saveFinished);
         s->save();
         QVERIFY(s->pageDraft().busy);
@@ -575,7 +575,7 @@ private slots:
         QCOMPARE(host.window.navigator()->topRoute(), s);
         QVERIFY(done.wait(5000));
         s->goBack();
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.closedWith, std::optional<bool>(true));
     }
 
@@ -593,10 +593,10 @@ private slots:
         QVERIFY(done.size() == 1 || done.wait(5000));
         QCOMPARE(done.first().first().toBool(), false);
         QTest::keyClick(handle, Qt::Key_Escape);
-        settle();
+        letLayoutsRun();
         QCOMPARE(leaveQuestionShown(host.window.navigator()), QStringLiteral("Discard this quote?"));
         answerLeaveQuestion(host.window.navigator(), false);
-        settle();
+        letLayoutsRun();
         QVERIFY(!host.closedWith);
         QCOMPARE(text(s, "expenseLabel0"), QStringLiteral("Globos"));
     }
@@ -695,7 +695,7 @@ private slots:
         s->flows()->sendToCustomer();
         s->flows()->preview(false);
         s->flows()->unmarkSent();
-        settle();
+        letLayoutsRun();
         QVERIFY(!host.window.navigator()->findChild<QWidget *>(QStringLiteral("confirmDialog")));
         QCOMPARE(int(scripted.script.seen().size()), 1);
 
@@ -881,15 +881,15 @@ private slots:
             type(s, "budgetName", "");
         else
             type(s, "expenseLabel2", "");
-        settle();
+        letLayoutsRun();
         QScrollArea *area = s->scrollArea();
         auto *button = s->findChild<QWidget *>(action);
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-        settle();
+        letLayoutsRun();
         QVERIFY(inView(area, button));
         QVERIFY(!inView(area, s->findChild<QWidget *>(shown)));
         clickInWindow(button);
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.window.navigator()->topRoute(), s);
         QVERIFY(!s->id());
         QVERIFY2(inView(area, s->findChild<QWidget *>(shown)), qPrintable(shown + " is not in view"));
@@ -947,7 +947,7 @@ private slots:
             marginShown = marginShown || label->text() == u"50% margin";
         QVERIFY(marginShown);
         QTest::mouseClick(row, Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QCOMPARE(text(s, "serviceLabel"), QStringLiteral("Decoración floral"));
         QCOMPARE(text(s, "budgetMargin"), QStringLiteral("50"));
         QCOMPARE(text(s, "itemPrice0"), QStringLiteral("15.00"));
@@ -963,7 +963,7 @@ private slots:
                 taxi = r;
         QVERIFY(taxi);
         QTest::mouseClick(taxi, Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QCOMPARE(text(s, "expenseLabel0"), QStringLiteral("Taxi"));
         QCOMPARE(text(s, "expenseCost0"), QStringLiteral("25.00"));
         QCOMPARE(text(s, "expensePrice0"), QString());
@@ -1032,7 +1032,7 @@ private slots:
         BudgetBuilderScreen *s = host.screen;
         type(s, "customerEmail", "ana.boda@example.com");
         QTest::mouseClick(s->findChild<QAbstractButton *>(QStringLiteral("markSent")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QVERIFY2(dialogText(host.window).contains(u"we will email the link to ana.boda@example.com"), qPrintable(dialogText(host.window)));
         QSignalSpy acted(s->flows(), &BudgetStatusFlows::actionFinished);
         QTest::mouseClick(host.window.navigator()->findChild<QAbstractButton *>(QStringLiteral("confirmYes")), Qt::LeftButton);
@@ -1091,7 +1091,7 @@ private slots:
         BudgetBuilderScreen *s = host.screen;
         type(s, "serviceLabel", "");
         s->flows()->preview(false);
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.window.toastText(), QStringLiteral("Fix the highlighted fields before continuing."));
         QCOMPARE(scripted.count("POST", "/api/budgets/41/preview"), 0);
 
@@ -1175,7 +1175,7 @@ private slots:
         Host host(41);
         BudgetBuilderScreen *s = host.screen;
         QTest::mouseClick(s->findChild<QAbstractButton *>(QStringLiteral("postQuote")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QVERIFY2(dialogText(host.window).contains(u"This records 2 expenses and 3 instalments to collect."), qPrintable(dialogText(host.window)));
         QSignalSpy acted(s->flows(), &BudgetStatusFlows::actionFinished);
         HapticsRecorder haptics;
@@ -1190,7 +1190,7 @@ private slots:
         scripted.script.on("POST", "/api/budgets/41/post",
                            ScriptServer::reply(200, scriptedQuote({{"status", "posted"}, {"onBooks", true}, {"pendingInstalments", 3}})));
         s->flows()->post();
-        settle();
+        letLayoutsRun();
         QTest::mouseClick(host.window.navigator()->findChild<QAbstractButton *>(QStringLiteral("confirmYes")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(host.closedWith, std::optional<bool>(true), 5000);
         QCOMPARE(host.window.toastText(), QStringLiteral("Recorded: 3 instalments to collect"));
@@ -1214,7 +1214,7 @@ private slots:
                    BudgetDraftLine{QStringLiteral("Torta"), QStringLiteral("extra"), 12.5_money, 40_money, 2}};
         d.notes = QStringLiteral("80 personas a S/ 25.");
         s->applyDraft(d);
-        settle();
+        letLayoutsRun();
         QVERIFY(s->isDirty());
         QCOMPARE(text(s, "budgetName"), QStringLiteral("Catering Ana"));
         QCOMPARE(text(s, "customerName"), QStringLiteral("Ana"));
@@ -1258,15 +1258,15 @@ private slots:
         std::optional<bool> answered;
         BudgetShareSheet::show(AppSession::api(), base, b, QStringLiteral("https://tarvik.example/m/quotes/t1"), base,
                                [&answered](bool ran) { answered = ran; });
-        settle();
+        letLayoutsRun();
         QTest::mouseClick(window.navigator()->findChild<QAbstractButton *>(QStringLiteral("budgetShareWhatsApp")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         if (digits.isEmpty()) {
             QVERIFY(!answered);
             QVERIFY(opened.urls.isEmpty());
             QCOMPARE(window.toastText(), QStringLiteral("Add a WhatsApp number first"));
             window.navigator()->pop(false);
-            settle();
+            letLayoutsRun();
             QCOMPARE(answered, std::optional<bool>(false));
             return;
         }
@@ -1296,11 +1296,11 @@ private slots:
         window.show(base);
         b.customerEmail = QStringLiteral("   ");
         BudgetShareSheet::show(AppSession::api(), base, b, link, base);
-        settle();
+        letLayoutsRun();
         auto *row = window.navigator()->findChild<ListRow *>(QStringLiteral("budgetShareEmail"));
         QVERIFY(row->property("unavailable").toBool());
         QTest::mouseClick(row, Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QCOMPARE(window.toastText(), QStringLiteral("Add an email address first"));
         QVERIFY(opened.urls.isEmpty());
         QVERIFY(window.navigator()->findChild<BudgetShareSheet *>());
@@ -1331,9 +1331,9 @@ private slots:
         std::optional<bool> answered;
         BudgetShareSheet::show(AppSession::api(), base, b, QStringLiteral("https://tarvik.example/m/quotes/t1"), base,
                                [&answered](bool ran) { answered = ran; });
-        settle();
+        letLayoutsRun();
         QTest::mouseClick(window.navigator()->findChild<QAbstractButton *>(QStringLiteral("budgetShareCopy")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QCOMPARE(answered, std::optional<bool>(true));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Hello, here is your quote:\nhttps://tarvik.example/m/quotes/t1"));
         QCOMPARE(window.toastText(), QStringLiteral("Quote copied"));
@@ -1341,7 +1341,7 @@ private slots:
         answered.reset();
         BudgetShareSheet::show(AppSession::api(), base, b, QStringLiteral("https://tarvik.example/m/quotes/t1"), base,
                                [&answered](bool ran) { answered = ran; });
-        settle();
+        letLayoutsRun();
         QTest::mouseClick(window.navigator()->findChild<QAbstractButton *>(QStringLiteral("budgetSharePdf")), Qt::LeftButton);
         QCOMPARE(answered, std::optional<bool>(true));
         QTRY_VERIFY_WITH_TIMEOUT(window.navigator()->findChild<ShareSheet *>(), 5000);
@@ -1415,10 +1415,10 @@ private slots:
         QSignalSpy rules(panel, &BudgetPaymentPanel::savedTermsLoaded);
         window.navigator()->push(builder);
         QVERIFY(rules.wait(10000));
-        settle();
+        letLayoutsRun();
 
         QTest::mouseClick(visibleChild<QAbstractButton>(builder, QStringLiteral("addItem")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QLineEdit *conceptEdit = edit(builder, QStringLiteral("itemLabel1"));
         QVERIFY(conceptEdit);
         QCOMPARE(QApplication::focusWidget(), conceptEdit);
@@ -1432,7 +1432,7 @@ private slots:
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("15"));
         auto *reuse = visibleChild<QAbstractButton>(builder, QStringLiteral("itemReuse1"));
         reuse->setFocus(Qt::TabFocusReason);
-        settle();
+        letLayoutsRun();
         FocusRing *ring = FocusRing::current();
         QVERIFY(ring);
         QCOMPARE(ring->target(), reuse);
@@ -1443,7 +1443,7 @@ private slots:
                  "the ring sits on the margin text");
 
         QTest::mouseClick(visibleChild<QAbstractButton>(builder, QStringLiteral("pickCustomer")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QWidget *picker = window.navigator()->topRoute();
         QCOMPARE(picker->objectName(), QStringLiteral("customerPickerSheet"));
         QCOMPARE(QApplication::focusWidget(), picker->findChild<SearchSortBar *>(QStringLiteral("pickerSearch"))->edit());
@@ -1460,7 +1460,7 @@ private slots:
         saveRule->setFocus(Qt::TabFocusReason);
         QTest::keyClick(saveRule, Qt::Key_Space);
         QCOMPARE(window.navigator()->topRoute()->objectName(), QStringLiteral("ruleName"));
-        settle();
+        letLayoutsRun();
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ruleNameInput"));
         QSignalSpy ended(panel, &BudgetPaymentPanel::ruleSaveEnded);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Mitades"));
@@ -1468,7 +1468,7 @@ private slots:
         QTRY_COMPARE(window.navigator()->topRoute(), builder);
         QVERIFY(ended.wait(10000));
         QVERIFY(ended.last()[0].toBool());
-        settle();
+        letLayoutsRun();
         QCOMPARE(QApplication::focusWidget(), visibleChild<Pill>(panel, QStringLiteral("planSaved_0")));
         QVERIFY2(qAbs(bar->value() - at) <= saveRule->height() + Metrics::kSpace16,
                  qPrintable(QStringLiteral("%1 -> %2").arg(at).arg(bar->value())));

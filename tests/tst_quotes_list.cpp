@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(inLeft, (QList<qint64>{1, 3, 5}));
         QCOMPARE(inRight, (QList<qint64>{2, 4}));
         host.window.frame()->resize(599, 900);
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.screen->columns(), 1);
     }
 
@@ -319,10 +319,10 @@ private slots:
         // stays one.
         const int loads = page == u"budgetCalendar" ? 2 : 1;
         QTRY_COMPARE(scripted.count("GET", "/api/budgets"), loads);
-        settle();
+        letLayoutsRun();
         host.window.navigator()->pop();
         QTRY_COMPARE(host.top(), host.screen);
-        settle();
+        letLayoutsRun();
         QCOMPARE(scripted.count("GET", "/api/budgets"), loads);
     }
 
@@ -380,7 +380,7 @@ private slots:
         QCOMPARE(host.screen->archivedCount(), 0);
         host.screen->runAction(filed, QStringLiteral("archive"));
         QTRY_COMPARE(scripted.count("POST", "/api/budgets/8/archive"), 2);
-        settle();
+        letLayoutsRun();
         QVERIFY(host.cards().isEmpty());
         QCOMPARE(host.screen->archivedCount(), 0);
         QCOMPARE(scripted.count("GET", "/api/budgets"), 1);
@@ -433,7 +433,7 @@ private slots:
         ListHost host;
         host.screen->runAction(host.card(7)->budget(), word);
         QTRY_COMPARE(host.top()->objectName(), QStringLiteral("confirmDialog"));
-        settle();
+        letLayoutsRun();
         auto *yes = host.top()->findChild<QPushButton *>(QStringLiteral("confirmYes"));
         const QImage face = yes->grab().toImage();
         // Above the caption, midway along: the button's fill and nothing else.
@@ -631,7 +631,7 @@ private slots:
         QWidget *row = nullptr;
         for (int attempt = 0; attempt < 20 && !row; ++attempt) {
             QTest::mouseClick(bell, Qt::LeftButton);
-            settle(150);
+            letLayoutsRun(150);
             row = window.navigator()->findChild<QWidget *>(QStringLiteral("alert_instalments_overdue"));
             if (!row && window.navigator()->topRoute() != home)
                 window.navigator()->pop();

@@ -44,11 +44,11 @@ struct SheetHost {
         QuotePaymentsSheet::show(AppSession::api(), AppSession::session(), base, budget, base,
                                  [this](std::optional<Budget> b) { result = b; });
         sheet = qobject_cast<QuotePaymentsSheet *>(window.navigator()->topRoute());
-        settle();
+        letLayoutsRun();
     }
     PaymentDialog *openDialog(qint64 position) {
         sheet->pay(position);
-        settle();
+        letLayoutsRun();
         return qobject_cast<PaymentDialog *>(window.navigator()->topRoute());
     }
 };
@@ -178,7 +178,7 @@ private slots:
             QVERIFY(host.sheet->findChild<QWidget *>(QStringLiteral("paymentsCancelled")));
             QVERIFY(!host.sheet->findChild<QWidget *>(QStringLiteral("instalmentPay")));
             host.sheet->pay(0);
-            settle();
+            letLayoutsRun();
             QCOMPARE(host.window.navigator()->topRoute(), host.sheet);
         }
         SheetHost host(budgetOf(listedQuote(7, {{"status", "abandoned"}, {"instalments", instalments(2, 0)}})));

@@ -184,7 +184,7 @@ class SaleCounterTest : public QObject {
             const QString row = QStringLiteral("saleMatch_%1").arg(*pick);
             if (!QTest::qWaitFor([&] { return sheet->findChild<QWidget *>(row) != nullptr; }, 5000))
                 return {};
-            settle();
+            letLayoutsRun();
             QTest::mouseClick(sheet->findChild<QWidget *>(row), Qt::LeftButton);
         }
         auto *confirm = sheet->findChild<Button *>(QStringLiteral("saleCustomerConfirm"));
@@ -353,7 +353,7 @@ private slots:
         const QString next = cardName("Abc galletas");
         clickAt(spotOf(first));
         QCOMPARE(quantities(), QStringList{"Abarrote surtido=1"});
-        settle();
+        letLayoutsRun();
         const QPoint spot = spotOf(next);
         QTest::mouseMove(top, top->mapFromGlobal(spot));
         for (int i = 1; i <= 3; ++i) {
@@ -550,7 +550,7 @@ private slots:
         QCOMPARE(c.find(QStringLiteral("saleQrAction"))->isVisible(), wide);
         QVERIFY(c.find(QStringLiteral("saleSalesAction"))->isVisible());
         QTest::mouseClick(c.find(QStringLiteral("saleMoreAction")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         auto *layer = qobject_cast<ModalLayer *>(c.top()->parentWidget());
         for (QWidget *w = c.top(); w && !layer; w = w->parentWidget())
             layer = qobject_cast<ModalLayer *>(w);
@@ -779,7 +779,7 @@ private slots:
         QFETCH(bool, compact);
         Counter c(size);
         c.screen->addLine(product(5, QStringLiteral("Pan"), 1, 9), std::nullopt);
-        settle();
+        letLayoutsRun();
         QCOMPARE(c.screen->checkout()->isCompact(), compact);
         QCOMPARE(c.screen->checkout()->recordButton()->height(), compact ? 44 : 54);
     }
@@ -1038,7 +1038,7 @@ private slots:
         auto *sheet = qobject_cast<SaleCustomerSheet *>(window.navigator()->topRoute());
         QVERIFY(sheet);
         sheet->setDebounceMs(kQuickDebounce);
-        settle();
+        letLayoutsRun();
         QWindow *handle = sheet->window()->windowHandle();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Quintana"));
         const auto match = [sheet]() -> QWidget * {
@@ -1049,7 +1049,7 @@ private slots:
         };
         QTRY_VERIFY(match());
         // The lines of a shorter query typed on the way give way to the whole name's.
-        settle();
+        letLayoutsRun();
         QWidget *line = match();
         QVERIFY(line);
         WindowInput::click(line);
@@ -1059,13 +1059,13 @@ private slots:
         QVERIFY(focus && !qobject_cast<QLineEdit *>(focus));
         QCOMPARE(window.navigator()->routeIndexOf(sheet), window.navigator()->depth() - 1);
         QTest::keyClick(handle, Qt::Key_Escape);
-        settle();
+        letLayoutsRun();
         QCOMPARE(leaveQuestionShown(window.navigator()), QStringLiteral("Discard the customer's details?"));
         answerLeaveQuestion(window.navigator(), false);
-        settle();
+        letLayoutsRun();
         QCOMPARE(window.navigator()->topRoute(), sheet);
         QTest::keyClick(handle, Qt::Key_Escape);
-        settle();
+        letLayoutsRun();
         answerLeaveQuestion(window.navigator(), true);
         QTRY_VERIFY(answered);
         QCOMPARE(window.navigator()->depth(), 1);
@@ -1089,7 +1089,7 @@ private slots:
         sheet->setDebounceMs(kQuickDebounce);
         QSignalSpy searched(sheet, &SaleCustomerSheet::searched);
         QVERIFY(searched.wait(5000));
-        settle();
+        letLayoutsRun();
         QWidget *frame = window.frame();
         auto *name = sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerName"));
         auto *nameField = sheet->findChild<TextField *>(QStringLiteral("saleCustomerNameField"));
@@ -1106,14 +1106,14 @@ private slots:
 
         WindowInput::click(sheet->findChild<QWidget *>(QStringLiteral("saleCustomerConfirm")));
         QCOMPARE(nameField->error(), QStringLiteral("Enter the customer's name"));
-        settle();
+        letLayoutsRun();
         QCOMPARE(places(), before);
 
         WindowInput::click(name);
         WindowInput::type(frame, QStringLiteral("Quilla"));
         QVERIFY(nameField->error().isEmpty());
         QTRY_VERIFY(matches()->isVisible());
-        settle();
+        letLayoutsRun();
         QCOMPARE(places(), before);
         // Over the fields, not among them.
         QWidget *firstName = sheet->findChild<QWidget *>(QStringLiteral("saleCustomerFirstNameField"));
@@ -1132,7 +1132,7 @@ private slots:
         WindowInput::click(first);
         QVERIFY(sheet->pickedId());
         QVERIFY(!matches()->isVisible());
-        settle();
+        letLayoutsRun();
         QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("saleCustomerLinked"))->isVisible());
         QCOMPARE(places(), before);
 
@@ -1140,7 +1140,7 @@ private slots:
         WindowInput::type(frame, QStringLiteral("x"));
         QVERIFY(!sheet->pickedId());
         QTest::qWait(kQuickDebounce * 3);
-        settle();
+        letLayoutsRun();
         QCOMPARE(places(), before);
 
         // The matches of a name typed go as the user moves to another field, and the press lands there.
@@ -1168,13 +1168,13 @@ private slots:
             return sheet->findChild<QWidget *>(QStringLiteral("saleCustomerNote"));
         };
         QTRY_VERIFY(note() && note()->isVisible());
-        settle();
+        letLayoutsRun();
         auto *first = sheet->findChild<QWidget *>(QStringLiteral("saleCustomerFirstNameField"));
         QVERIFY(first);
         const int before = first->mapTo(sheet, QPoint()).y();
         QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerName")), QStringLiteral("Ana"));
         QTest::qWait(kQuickDebounce * 3);
-        settle();
+        letLayoutsRun();
         QVERIFY(!note() || !note()->isVisible());
         QCOMPARE(first->mapTo(sheet, QPoint()).y(), before);
     }

@@ -298,7 +298,7 @@ private slots:
         QCOMPARE(host.cards().size(), host.screen->paging()->shownCount());
         QCOMPARE(rows.size(), (host.screen->paging()->shownCount() + 1) / 2);
         host.window.frame()->resize(599, 700);
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.screen->columns(), 1);
     }
 

@@ -98,7 +98,7 @@ std::string scriptedPage(int n, const std::string &total, const std::string &act
 // A screen pushed in a window of its own.
 template <typename Screen>
 struct Host : ScreenHost<Screen> {
-    explicit Host(Screen *page, QSize size = Gallery::kDesktop) : ScreenHost<Screen>(page, size) { settle(); }
+    explicit Host(Screen *page, QSize size = Gallery::kDesktop) : ScreenHost<Screen>(page, size) { letLayoutsRun(); }
 };
 
 // Scrolls the log's list to its end until every loaded row is on view.
@@ -106,7 +106,7 @@ void showEveryRow(AuditLogScreen *screen) {
     QScrollBar *bar = screen->listBody()->scrollArea()->verticalScrollBar();
     for (int i = 0; i < 40 && screen->paging()->hasMore(); ++i) {
         bar->setValue(bar->maximum());
-        settle(30);
+        letLayoutsRun(30);
     }
 }
 
@@ -409,7 +409,7 @@ private slots:
         QTest::mouseClick(host.screen->findChild<QAbstractButton *>(QStringLiteral("auditLogFilters")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(host.top() && host.top()->objectName() == u"auditFilterSheet", 5000);
         host.window.navigator()->pop();
-        settle();
+        letLayoutsRun();
         QVERIFY(host.screen->filters().isEmpty());
         QVERIFY(!host.screen->isLoading());
         QTest::mouseClick(host.screen->findChild<QAbstractButton *>(QStringLiteral("auditLogFilters")), Qt::LeftButton);
@@ -471,12 +471,12 @@ private slots:
         QVERIFY(view->isTwoColumns());
         QCOMPARE(textOf(view, QStringLiteral("platformAccountsCount")), QStringLiteral("2"));
         QTest::keyClicks(view->searchBar()->edit(), QStringLiteral(" SOL sac "));
-        settle();
+        letLayoutsRun();
         QCOMPARE(textOf(view, QStringLiteral("platformAccountsCount")), QStringLiteral("1"));
         QVERIFY(view->findChild<QWidget *>(QStringLiteral("platformBookIcon_business")));
         view->searchBar()->edit()->selectAll();
         QTest::keyClicks(view->searchBar()->edit(), QStringLiteral("zzz"));
-        settle();
+        letLayoutsRun();
         QCOMPARE(textOf(view, QStringLiteral("platformAccountsCount")), QStringLiteral("0"));
         QCOMPARE(textOf(view, QStringLiteral("platformNoAccounts")), QStringLiteral("No accounts match"));
         QVERIFY(view->searchBar()->isVisibleTo(view));
@@ -485,10 +485,10 @@ private slots:
         PlatformOverviewView alone(PlatformTotals{}, {});
         alone.resize(600, 800);
         alone.show();
-        settle();
+        letLayoutsRun();
         QVERIFY(alone.isTwoColumns());
         alone.resize(599, 800);
-        settle();
+        letLayoutsRun();
         QVERIFY(!alone.isTwoColumns());
         QCOMPARE(textOf(&alone, QStringLiteral("platformNoAccounts")), QStringLiteral("No admin accounts yet"));
         QVERIFY(!alone.searchBar()->isVisibleTo(&alone));

@@ -194,7 +194,7 @@ private slots:
         QVERIFY(host.edit("sunatSolPass")->echoMode() == QLineEdit::Password);
 
         host.click("sunatIssuing");
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.window.toastText(), QStringLiteral("Fill in the address, the clave SOL and the certificate first."));
         QVERIFY(!host.row("sunatIssuing")->isChecked());
         QVERIFY(!host.screen->isSaving());
@@ -257,13 +257,13 @@ private slots:
         Host host;
         for (const QString &refused : {QStringLiteral("cert.p12.bak"), QStringLiteral("cert")}) {
             host.screen->useCertificate(refused, QByteArray("x"));
-            settle();
+            letLayoutsRun();
             QCOMPARE(host.window.toastText(),
                      QStringLiteral("That file is not a certificate. Look for a .pfx, .p12 or .pem."));
             QVERIFY(!host.window.navigator()->findChild<QWidget *>(QStringLiteral("certificatePassword")));
         }
         host.screen->useCertificate(QStringLiteral("CERT.PFX"), std::nullopt);
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.window.toastText(), QStringLiteral("That file could not be read. Try again."));
 
         const auto cert = standin::sunat::makeCertificate("B", QDateTime::currentDateTimeUtc().addDays(30), " a b ");
@@ -297,7 +297,7 @@ private slots:
         QWidget *dialog = nullptr;
         QTRY_VERIFY((dialog = host.window.navigator()->findChild<QWidget *>(QStringLiteral("certificatePassword"))));
         QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("certificatePasswordCancel")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QVERIFY(!host.screen->isSaving());
     }
 
@@ -356,7 +356,7 @@ private slots:
             control->setFocus(Qt::MouseFocusReason);
             act();
             host.waitIdle();
-            settle();
+            letLayoutsRun();
             QCOMPARE(bar->value(), at);
             QCOMPARE(QApplication::focusWidget(), control);
         };
@@ -369,7 +369,7 @@ private slots:
             QLineEdit *edit = nullptr;
             QTRY_VERIFY(
                 (edit = host.window.navigator()->findChild<QLineEdit *>(QStringLiteral("certificatePasswordInput"))));
-            settle();
+            letLayoutsRun();
             QVERIFY(edit->hasFocus());
             QTest::keyClicks(edit, QStringLiteral("k"));
             QTest::keyClick(edit, Qt::Key_Return);
@@ -389,7 +389,7 @@ private slots:
             QTest::mouseClick(email, Qt::LeftButton);
             QLineEdit *edit = nullptr;
             QTRY_VERIFY((edit = host.window.navigator()->findChild<QLineEdit *>(QStringLiteral("receiptEmailInput"))));
-            settle();
+            letLayoutsRun();
             QVERIFY(edit->hasFocus());
             QTest::keyClicks(edit, QStringLiteral("ana@example.com"));
             QTest::keyClick(edit, Qt::Key_Return);
@@ -423,7 +423,7 @@ private slots:
             QVERIFY(share);
             // At the page's end, where a page shorter for a moment pulls the scroll up.
             bar->setValue(bar->maximum());
-            settle();
+            letLayoutsRun();
             const int at = bar->value();
             QVERIFY(at > 0);
             QVERIFY(area->viewport()->rect().contains(share->mapTo(area->viewport(), share->rect().center())));
@@ -431,11 +431,11 @@ private slots:
             QWidget *copy = nullptr;
             QTRY_VERIFY((copy = host.window.navigator()->findChild<QWidget *>(QStringLiteral("receiptShareCopy"))) &&
                         copy->isVisible());
-            settle();
+            letLayoutsRun();
             press(copy);
             QTRY_COMPARE(host.window.toastText(), QStringLiteral("Link copied"));
             QTRY_VERIFY(!host.window.navigator()->findChild<QWidget *>(QStringLiteral("receiptShareCopy")));
-            settle(300);
+            letLayoutsRun(300);
             QCOMPARE(bar->value(), at);
         };
         copyLink();
@@ -484,7 +484,7 @@ private slots:
         QTest::keyClicks(host.edit("sunatRazonSocial"), "New");
         host.click("sunatSave");
         QTRY_COMPARE_WITH_TIMEOUT(scripted.seen("GET", "/api/sunat/documents").size(), 2, 5000);
-        settle(200);
+        letLayoutsRun(200);
         QCOMPARE(host.edit("sunatRazonSocial")->text(), QStringLiteral("New"));
         QCOMPARE(host.screen->issuer()->razonSocial, QStringLiteral("New"));
         // The rest of the late answer still counts.
@@ -657,7 +657,7 @@ private slots:
         doc.number = QStringLiteral("B001-5");
         std::optional<std::optional<TaxDocument>> closed;
         ReceiptShareSheet::show(AppSession::api(), base, doc, base, [&closed](auto d) { closed = d; });
-        settle();
+        letLayoutsRun();
         QTest::mouseClick(window.navigator()->findChild<QWidget *>(QStringLiteral("receiptShareCopy")), Qt::LeftButton);
         QTRY_VERIFY(closed.has_value());
         QCOMPARE((*closed)->publicUrl, std::optional<QString>("https://x/m/receipts/tok"));
@@ -667,7 +667,7 @@ private slots:
         closed.reset();
         ReceiptShareSheet::show(AppSession::api(), base, doc.withPublicUrl("https://x/m/receipts/tok"), base,
                                 [&closed](auto d) { closed = d; });
-        settle();
+        letLayoutsRun();
         QTest::mouseClick(window.navigator()->findChild<QWidget *>(QStringLiteral("receiptShareCopy")), Qt::LeftButton);
         QVERIFY(closed.has_value());
         QCOMPARE(scripted.seen("POST", "/api/sunat/documents/5/share").size(), 1);
@@ -686,7 +686,7 @@ private slots:
         doc.number = QStringLiteral("B001-5");
         std::optional<std::optional<TaxDocument>> closed;
         ReceiptShareSheet::show(AppSession::api(), base, doc, base, [&closed](auto d) { closed = d; });
-        settle();
+        letLayoutsRun();
         auto answer = [&](const QString &text) {
             QTest::mouseClick(window.navigator()->findChild<QWidget *>(QStringLiteral("receiptShareEmail")),
                               Qt::LeftButton);
@@ -696,7 +696,7 @@ private slots:
             QTRY_VERIFY(edit->hasFocus());
             QTest::keyClicks(edit, text);
             QTest::keyClick(edit, Qt::Key_Return);
-            settle();
+            letLayoutsRun();
         };
         answer(QStringLiteral("   "));
         QVERIFY(!closed);
@@ -722,7 +722,7 @@ private slots:
         doc.number = QStringLiteral("F001-00000012");
         doc.customerName = QStringLiteral("Ana");
         ReceiptShareSheet::show(AppSession::api(), base, doc.withPublicUrl("https://x/m/receipts/t"), base);
-        settle();
+        letLayoutsRun();
         auto *sheet = window.navigator()->findChild<ReceiptShareSheet *>();
         QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("receiptSharePdf")), Qt::LeftButton);
         ShareSheet *share = nullptr;

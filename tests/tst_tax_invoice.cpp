@@ -157,7 +157,7 @@ private slots:
         QFETCH(QString, treatment);
         Host host;
         host.screen->setCustomer(customer("El Sol S.A.C.", QStringLiteral("20123456789")));
-        settle();
+        letLayoutsRun();
         host.screen->chooseAffectation(treatment);
         for (int i = 0; i + 1 < lines.size(); i += 2) {
             const int at = i / 2;
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(host.screen->findChild<QLabel *>("invoiceTotal")->text(), QStringLiteral("S/100.00"));
         QVERIFY(!host.shows("invoiceNet"));
         host.screen->setCustomer(customer("El Sol S.A.C.", QStringLiteral("20123456789")));
-        settle();
+        letLayoutsRun();
         QVERIFY(host.shows("invoiceNet"));
         QCOMPARE(host.screen->findChild<QLabel *>("invoiceNet")->text(), QStringLiteral("S/84.75"));
         QCOMPARE(host.screen->findChild<QLabel *>("invoiceIgv")->text(), QStringLiteral("S/15.25"));
@@ -257,7 +257,7 @@ private slots:
         WindowInput::click(host.widget("invoiceCustomer"));
         QTRY_VERIFY(qobject_cast<SaleCustomerSheet *>(host.top()));
         QWidget *sheet = host.top();
-        settle();
+        letLayoutsRun();
         WindowInput::click(sheet->findChild<QLineEdit *>("saleCustomerName"));
         WindowInput::type(frame, name);
         for (const auto &[field, text] : {std::pair{"saleCustomerRuc", ruc}, std::pair{"saleCustomerDni", dni}})
@@ -268,18 +268,18 @@ private slots:
         WindowInput::click(sheet->findChild<QWidget *>("saleCustomerConfirm"));
         QTRY_VERIFY(host.top() == host.screen);
         QCOMPARE(host.screen->findChild<LabelledRow *>("invoiceCustomer")->titleLabel()->text(), name);
-        settle();
+        letLayoutsRun();
         QCOMPARE(places(), before);
 
         // Down to the line, as the user scrolls to it.
         auto *price = host.screen->findChild<QLineEdit *>("invoicePrice_0");
         WindowInput::bringIntoView(host.widget("invoiceAddLine"));
-        settle();
+        letLayoutsRun();
         const QList<QRect> scrolled = places();
         WindowInput::click(price);
         WindowInput::type(frame, QStringLiteral("25"));
         QVERIFY(host.shows("invoiceLineAmount_0"));
-        settle();
+        letLayoutsRun();
         QCOMPARE(places(), scrolled);
         WindowInput::click(host.widget("invoiceAddLine"));
         QVERIFY(host.shows("invoiceLine_1"));
@@ -292,12 +292,12 @@ private slots:
         auto *picker = host.screen->findChild<SegmentedControl *>("invoiceDocument");
         QVERIFY(!picker->segment(1)->isEnabled());
         host.screen->setCustomer(customer("El Sol S.A.C.", QStringLiteral("20123456789")));
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.screen->documentType(), QStringLiteral("01"));
         QVERIFY(picker->segment(1)->isEnabled());
         QCOMPARE(picker->currentIndex(), 1);
         host.screen->setCustomer(customer("Ana", std::nullopt, QStringLiteral("41234567")));
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.screen->documentType(), QStringLiteral("03"));
         QVERIFY(!picker->segment(1)->isEnabled());
     }
@@ -339,10 +339,10 @@ private slots:
         Scripted scripted(kPeruContext);
         Host host;
         host.screen->addLine();
-        settle();
+        letLayoutsRun();
         auto press = [](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), mods);
-            settle(10);
+            letLayoutsRun(10);
         };
         QWidget *concept0 = host.widget("invoiceConcept_0");
         concept0->setFocus(Qt::OtherFocusReason);
@@ -372,13 +372,13 @@ private slots:
         press(Qt::Key_Escape);
         QCOMPARE(leaveQuestionShown(host.window.navigator()), QStringLiteral("Discard this invoice?"));
         answerLeaveQuestion(host.window.navigator(), false);
-        settle();
+        letLayoutsRun();
         QVERIFY(!host.closedWith);
         QCOMPARE(host.screen->lines().at(0).line.conceptText, QStringLiteral("Consultoria"));
         host.window.navigator()->back();
-        settle();
+        letLayoutsRun();
         answerLeaveQuestion(host.window.navigator(), true);
-        settle();
+        letLayoutsRun();
         QVERIFY(host.closedWith && !host.closedWith->isValid());
     }
 
@@ -474,7 +474,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!form->isLoading(), 5000);
         QCOMPARE(form->context()->ready, std::optional<bool>(true));
         form->setCustomer(customer("Distribuidora El Sol S.A.C.", QStringLiteral("20512345678")));
-        settle();
+        letLayoutsRun();
         QTest::keyClicks(form->findChild<QLineEdit *>("invoiceConcept_0"), "Catering de evento");
         QTest::keyClicks(form->findChild<QLineEdit *>("invoicePrice_0"), "1180");
         QTest::mouseClick(form->findChild<QWidget *>("invoiceIssue"), Qt::LeftButton);

@@ -180,7 +180,7 @@ private slots:
             noteEdit->clear();
             QTest::keyClicks(noteEdit, note);
             QTest::mouseClick(host.top()->findChild<QWidget *>("salesTaxRateSave"), Qt::LeftButton);
-            settle(200);
+            letLayoutsRun(200);
         };
         answer(QString(), QStringLiteral("x"));
         answer(QStringLiteral("ocho"), QString());

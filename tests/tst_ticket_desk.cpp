@@ -191,7 +191,7 @@ class TicketDeskTest : public QObject {
 
     // A page over a blank one in a desktop window.
     struct Host : ScreenHost<QWidget> {
-        explicit Host(QWidget *page) : ScreenHost(page, Gallery::kDesktop) { settle(); }
+        explicit Host(QWidget *page) : ScreenHost(page, Gallery::kDesktop) { letLayoutsRun(); }
         Navigator *navigator() const { return window.navigator(); }
     };
 
@@ -403,7 +403,7 @@ private slots:
         std::optional<std::optional<Cents>> answered;
         AskAmountDialog::ask(window.navigator()->currentPage(), 2000_money, QStringLiteral("PEN"), nullptr,
                              [&answered](std::optional<Cents> a) { answered = a; });
-        settle();
+        letLayoutsRun();
         auto *ask = window.navigator()->findChild<AskAmountDialog *>();
         auto *amount = ask->findChild<QLineEdit *>("amountPaid");
         amount->selectAll();
@@ -444,12 +444,12 @@ private slots:
                                           host.navigator()->currentPage());
         row->resize(500, 90);
         row->show();
-        settle();
+        letLayoutsRun();
         QCOMPARE(shown(row, "purchaseNumbers"), QString());
         QTest::mouseClick(row, Qt::LeftButton);
         QCOMPARE(opened, 1);
         TicketPurchaseSheet::show(AppSession::api(), host.navigator()->currentPage(), event, {}, nullptr, {});
-        settle();
+        letLayoutsRun();
         QVERIFY(host.navigator()->findChild<TicketPurchaseSheet *>());
     }
 
@@ -475,13 +475,13 @@ private slots:
         const QList<Ticket> rosa = list->purchases().last().first().holderName == u"Rosa Quispe" ? list->purchases().last()
                                                                                                 : list->purchases().first();
         list->openPurchase(rosa);
-        settle();
+        letLayoutsRun();
         auto *sheet = host.navigator()->findChild<TicketPurchaseSheet *>();
         QVERIFY(sheet);
         QCOMPARE(shown(sheet, "purchaseCount"), QStringLiteral("2 tickets"));
         QCOMPARE(shown(sheet, "purchaseOwedAmount"), QStringLiteral("S/30.00"));
         click(sheet, "purchaseCollect");
-        settle();
+        letLayoutsRun();
         auto *ask = host.navigator()->findChild<AskAmountDialog *>();
         QVERIFY(ask);
         auto *amount = ask->findChild<QLineEdit *>("amountPaid");
@@ -495,7 +495,7 @@ private slots:
         const int loads = loaded.count();
         QTest::keyClick(amount, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > loads, 5000);
-        settle();
+        letLayoutsRun();
         QVERIFY(!host.navigator()->findChild<TicketPurchaseSheet *>());
         QVERIFY(shownToasts(list).contains("S/12.50 recorded"));
         QCOMPARE(shown(list, "figureToCollect"), QStringLiteral("S/17.50"));
@@ -504,7 +504,7 @@ private slots:
         for (const QList<Ticket> &p : list->purchases())
             if (p.first().holderName == u"Rosa Quispe")
                 list->openPurchase(p);
-        settle();
+        letLayoutsRun();
         QCOMPARE(shown(host.navigator()->findChild<TicketPurchaseSheet *>(), "purchaseOwedAmount"), QStringLiteral("S/17.50"));
     }
 
@@ -533,13 +533,13 @@ private slots:
         const QList<Ticket> bought = storedTickets(id);
         TicketPurchaseSheet::show(AppSession::api(), host.navigator()->currentPage(), storedEvent(id), bought, nullptr,
                                   {});
-        settle();
+        letLayoutsRun();
         sheet = host.navigator()->findChild<TicketPurchaseSheet *>();
         QVERIFY(sheet);
         QSignalSpy answered(sheet.data(), &TicketPurchaseSheet::answered);
         for (int attempt = 0; attempt < 2 && sheet; ++attempt) {
             click(sheet, "purchaseCollect");
-            settle();
+            letLayoutsRun();
             auto *ask = host.navigator()->findChild<AskAmountDialog *>();
             QVERIFY(ask);
             auto *amount = ask->findChild<QLineEdit *>("amountPaid");
@@ -548,7 +548,7 @@ private slots:
             const int before = answered.count();
             QTest::keyClick(amount, Qt::Key_Return);
             QTRY_VERIFY_WITH_TIMEOUT(!sheet || answered.count() > before, 30000);
-            settle();
+            letLayoutsRun();
         }
         QVERIFY(!sheet);
         QVERIFY(payments.load() >= 2);
@@ -579,16 +579,16 @@ private slots:
             return QList<Ticket>{};
         };
         list->openPurchase(purchaseOf(4));
-        settle();
+        letLayoutsRun();
         auto *sheet = host.navigator()->findChild<TicketPurchaseSheet *>();
         QVERIFY(sheet && sheet->findChild<QWidget *>("ticketCard"));
         QCOMPARE(shown(sheet, "ticketState"), QStringLiteral("To hand over"));
         click(sheet, "purchaseSell");
-        settle();
+        letLayoutsRun();
         const int loads = loaded.count();
         click(host.navigator(), "buyerSell");
         QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > loads, 5000);
-        settle();
+        letLayoutsRun();
         QVERIFY(shownToasts(list).contains("Ticket sold"));
         const QList<Ticket> four = purchaseOf(4);
         QCOMPARE(four.size(), 1);
@@ -649,7 +649,7 @@ private slots:
         auto *list = new TicketListScreen(AppSession::api(), storedEvent(id), other);
         Host host(list);
         QTRY_VERIFY(!list->isLoading());
-        settle();
+        letLayoutsRun();
         auto *empty = list->findChild<EmptyState *>();
         QVERIFY(empty && empty->isVisible());
         QCOMPARE(empty->title(), QStringLiteral("You have not sold any yet"));
@@ -658,7 +658,7 @@ private slots:
         list->setFocus();
         QTest::keyClick(list, Qt::Key_F5);
         QVERIFY(loaded.wait(5000));
-        settle();
+        letLayoutsRun();
         QVERIFY(list->purchases().isEmpty());
         QVERIFY(empty->isVisible());
         QCOMPARE(empty->title(), QStringLiteral("None sold yet. Numbers nobody has taken are on the board."));
@@ -675,7 +675,7 @@ private slots:
         auto *list = new TicketListScreen(AppSession::api(), storedEvent(id), plate);
         Host host(list);
         QTRY_VERIFY(!list->isLoading());
-        settle();
+        letLayoutsRun();
         auto *search = list->findChild<QWidget *>("ticketsSearch");
         auto *summary = list->findChild<QWidget *>("ticketsSummary");
         auto *content = list->findChild<QWidget *>("ticketsList");
@@ -687,7 +687,7 @@ private slots:
         WindowInput::click(search->findChild<QLineEdit *>());
         WindowInput::type(list->window(), QStringLiteral("zzz"));
         QTRY_VERIFY(list->purchases().isEmpty());
-        settle();
+        letLayoutsRun();
         QVERIFY(empty->isVisible());
         QCOMPARE(empty->title(), QStringLiteral("No movement matches what you are looking for"));
         QVERIFY(content->isAncestorOf(empty));
@@ -705,7 +705,7 @@ private slots:
         TicketPurchaseSheet::show(AppSession::api(), host.navigator()->currentPage(), storedEvent(id),
                                   storedTickets(id), nullptr, {});
         QTRY_VERIFY(host.navigator()->findChild<TicketPurchaseSheet *>());
-        settle();
+        letLayoutsRun();
         const QList<QWidget *> tiles = host.navigator()->findChild<TicketPurchaseSheet *>()->findChildren<QWidget *>(
             "miniTicket");
         QCOMPARE(tiles.size(), 6);
@@ -730,7 +730,7 @@ private slots:
         auto *board = new TicketBoardScreen(AppSession::api(), storedEvent(id), prize);
         Host host(board);
         QTRY_VERIFY(!board->isLoading());
-        settle();
+        letLayoutsRun();
         auto ticketOf = [&](qint64 number) {
             for (int i = 0; i < board->tickets().size(); ++i)
                 if (board->tickets().at(i).number == number)
@@ -751,7 +751,7 @@ private slots:
         QSignalSpy answered(board, &TicketBoardScreen::answered);
         board->markSold(QStringLiteral("Rosa"), QString());
         QVERIFY(answered.wait(5000));
-        settle();
+        letLayoutsRun();
         QVERIFY(board->findChild<QWidget *>("boardError")->isVisible());
         QCOMPARE(spotOf(3), three);
         WindowInput::clickAt(board->window(), three);
@@ -772,7 +772,7 @@ private slots:
         QSignalSpy loaded(board, &TicketBoardScreen::loaded);
         Host host(board);
         QTRY_VERIFY(!board->isLoading());
-        settle();
+        letLayoutsRun();
         // The board made the prize's numbers on its load, and shows only them.
         QCOMPARE(board->tickets().size(), 12);
         QVERIFY(!host.navigator()->findChild<QWidget *>("boardCharge")->isVisible());
@@ -809,7 +809,7 @@ private slots:
         QSignalSpy answered(board, &TicketBoardScreen::answered);
         board->markSold(QStringLiteral("Rosa"), QString());
         QVERIFY(answered.wait(5000));
-        settle();
+        letLayoutsRun();
         QVERIFY(board->error() && !board->error()->isEmpty());
         QVERIFY(board->findChild<QWidget *>("boardError")->isVisible());
         QCOMPARE(board->selected().size(), 3);
@@ -820,7 +820,7 @@ private slots:
         QSignalSpy againLoaded(again, &TicketBoardScreen::loaded);
         host.navigator()->push(again);
         QTRY_VERIFY(!again->isLoading());
-        settle();
+        letLayoutsRun();
         board = again;
         QTest::mouseClick(again->board(), Qt::LeftButton, {}, cellOf(3));
         QTest::mouseClick(again->board(), Qt::LeftButton, {}, cellOf(1));
@@ -832,7 +832,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(againLoaded.count() > loads, 5000);
         QCOMPARE(again->selected(), (QList<qint64>{idOf(3), idOf(1)}));
         click(again, "boardCharge");
-        settle();
+        letLayoutsRun();
         auto *name = host.navigator()->findChild<QLineEdit *>("boardBuyerName");
         QVERIFY(name);
         QTest::keyClicks(name, QStringLiteral("Rosa Quispe"));
@@ -893,7 +893,7 @@ private slots:
                 board->markSold(QStringLiteral("Rosa"), QString());
                 QTRY_VERIFY_WITH_TIMEOUT(answered.count() > before, 30000);
                 QTRY_VERIFY_WITH_TIMEOUT(!board->isBusy(), 5000);
-                settle();
+                letLayoutsRun();
             }
             QVERIFY(marks.load() >= 2);
             QVERIFY2(!board->error(), qPrintable(board->error().value_or(QString())));
@@ -907,17 +907,17 @@ private slots:
         Host host(new QWidget);
         TicketPurchaseSheet::show(AppSession::api(), host.navigator()->currentPage(), storedEvent(id),
                                   {ticketNumbered(4)}, nullptr, {});
-        settle();
+        letLayoutsRun();
         QPointer<TicketPurchaseSheet> sheet = host.navigator()->findChild<TicketPurchaseSheet *>();
         QVERIFY(sheet);
         QSignalSpy answered(sheet.data(), &TicketPurchaseSheet::answered);
         for (int attempt = 0; attempt < 2 && sheet; ++attempt) {
             click(sheet, "purchaseSell");
-            settle();
+            letLayoutsRun();
             const int before = answered.count();
             click(host.navigator(), "buyerSell");
             QTRY_VERIFY_WITH_TIMEOUT(!sheet || answered.count() > before, 30000);
-            settle();
+            letLayoutsRun();
         }
         QVERIFY(marks.load() >= 2);
         QVERIFY(!sheet);
@@ -943,7 +943,7 @@ private slots:
         window.show(new QWidget);
         auto *page = new TicketEventPage(AppSession::api(), AppSession::session(), storedEvent(id), false);
         window.navigator()->push(page);
-        settle(150);
+        letLayoutsRun(150);
         // The rows are drawn again after each change: the one on view.
         auto rowOf = [&](qint64 product) -> QWidget * {
             QWidget *found = nullptr;
@@ -971,7 +971,7 @@ private slots:
 
         // Nothing sold: refused, shown on the page, Draw stays.
         click(row, "productDraw");
-        settle();
+        letLayoutsRun();
         click(window.navigator(), "confirmYes");
         QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QWidget *>("eventError")->isVisible(), 5000);
         QVERIFY(!shown(page, "eventError").isEmpty());
@@ -984,20 +984,20 @@ private slots:
                      .status,
                  200);
         click(rowOf(prize), "productDraw");
-        settle();
+        letLayoutsRun();
         click(window.navigator(), "confirmNo");
-        settle(150);
+        letLayoutsRun(150);
         QVERIFY(!storedEvent(id).products.first().winningNumber);
 
         click(rowOf(prize), "productDraw");
-        settle();
+        letLayoutsRun();
         click(window.navigator(), "confirmYes");
         QTRY_VERIFY_WITH_TIMEOUT(window.navigator()->findChild<QWidget *>("winnerDialog"), 5000);
         auto *dialog = window.navigator()->findChild<QWidget *>("winnerDialog");
         QCOMPARE(shown(dialog, "winnerNumber"), QStringLiteral("#2"));
         QCOMPARE(shown(dialog, "winnerHolder"), QStringLiteral("Eva Luna"));
         click(dialog, "winnerClose");
-        settle();
+        letLayoutsRun();
         row = rowOf(prize);
         QVERIFY(row);
         QCOMPARE(shown(row, "productWinner"), QStringLiteral("#2 won · Eva Luna"));
@@ -1021,7 +1021,7 @@ private slots:
             click(door, "scanCheck");
             QTest::keyClick(field, Qt::Key_Return);
         }
-        settle(150);
+        letLayoutsRun(150);
         QCOMPARE(s.script.count(), 0);
         field->setText(QStringLiteral(" 15 "));
         QSignalSpy checked(door, &TicketScanScreen::checked);
@@ -1046,7 +1046,7 @@ private slots:
             const int before = int(checked.count());
             click(door, "scanCheck");
             QTRY_VERIFY_WITH_TIMEOUT(checked.count() > before, 5000);
-            settle();
+            letLayoutsRun();
         };
         QVERIFY(!door->findChild<QWidget *>("scanCount")->isVisible());
         typeAndCheck(number);
@@ -1102,11 +1102,11 @@ private slots:
         door->findChild<QLineEdit *>("scanNumber")->setText("3");
         door->checkTyped();
         QVERIFY(checked.wait(5000));
-        settle();
+        letLayoutsRun();
         QVERIFY(door->last());
         door->onScan({QStringLiteral("c")});
         door->checkTyped();
-        settle(600);
+        letLayoutsRun(600);
         QCOMPARE(s.script.count(), 1);
         QCOMPARE(QJsonDocument::fromJson(s.script.last().body).object(), (QJsonObject{{"code", "a"}}));
         QCOMPARE(checked.count(), 1);
@@ -1166,14 +1166,14 @@ private slots:
         QSignalSpy checked(door, &TicketScanScreen::checked);
         click(door, "scanOpenPicture");
         QVERIFY(checked.wait(10000));
-        settle();
+        letLayoutsRun();
         QVERIFY(door->last() && door->last()->ok);
         QCOMPARE(shown(door, "scanAnswerText"), QStringLiteral("Let them in"));
         QCOMPARE(door->last()->ticket->holderName.value_or(QString()), QStringLiteral("Luis Paz"));
         for (const Ticket &t : storedTickets(id))
             QCOMPARE(t.status, QStringLiteral("redeemed"));
         click(door, "scanAgain");
-        settle();
+        letLayoutsRun();
         QVERIFY(door->findChild<QWidget *>("cameraUnavailable")->isVisible());
         QVERIFY(door->findChild<QWidget *>("scanNoCamera")->isVisible());
     }

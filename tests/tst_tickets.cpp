@@ -199,7 +199,7 @@ class TicketsTest : public QObject {
     struct Host : ScreenHost<TicketEventPage> {
         Host(const std::optional<TicketEvent> &event, bool editing = false)
             : ScreenHost(new TicketEventPage(AppSession::api(), AppSession::session(), event, editing)) {
-            settle();
+            letLayoutsRun();
         }
     };
 
@@ -364,7 +364,7 @@ private slots:
         Host host(std::nullopt);
         TicketEventPage *page = host.screen;
         page->save();
-        settle();
+        letLayoutsRun();
         QCOMPARE(page->findChild<TextField *>("eventNameField")->error(), QStringLiteral("Give the event a name"));
         QCOMPARE(page->findChild<EventDateField *>("eventDate")->error(), QStringLiteral("Choose the date"));
         QCOMPARE(page->findChild<EventTimeField *>("eventFrom")->error(), QStringLiteral("Choose the time"));
@@ -375,7 +375,7 @@ private slots:
         emit page->findChild<EventTimeField *>("eventFrom")->picked(QTime(18, 0));
         emit page->findChild<EventTimeField *>("eventTo")->picked(QTime(18, 0));
         page->save();
-        settle();
+        letLayoutsRun();
         QCOMPARE(page->findChild<EventDateField *>("eventDate")->error(),
                  QStringLiteral("That day has gone. Pick the day of the event."));
         QCOMPARE(page->findChild<EventTimeField *>("eventFrom")->error(),
@@ -409,14 +409,14 @@ private slots:
         const auto restore = qScopeGuard([before] { PlaceLookups::shared() = before; });
         ScreenHost<TicketEventPage> host(
             new TicketEventPage(AppSession::api(), AppSession::session(), std::nullopt, false), QSize(1200, 800));
-        settle();
+        letLayoutsRun();
         auto *where = host.screen->findChild<AddressField *>(QStringLiteral("eventWhere"));
         WindowInput::click(where->edit());
         QTest::keyClicks(where->edit(), QStringLiteral("Larco 345"));
         QAbstractButton *first = nullptr;
         QTRY_VERIFY((first = where->findChild<QAbstractButton *>(QStringLiteral("suggestion_0"))) && first->isVisible());
         WindowInput::bringIntoView(first);
-        settle();
+        letLayoutsRun();
         WindowInput::click(first);
         QTRY_VERIFY(where->text().startsWith(QStringLiteral("Av. José Larco 345")));
         QVERIFY(where->suggestions().isEmpty());
@@ -448,10 +448,10 @@ private slots:
         QCOMPARE(to->grab().toImage().pixelColor(inside), themeColor(ColorRole::Surface));
         QCOMPARE(from->grab().toImage().pixelColor(inside), themeColor(ColorRole::FieldFill));
         WindowInput::click(to);
-        settle();
+        letLayoutsRun();
         QVERIFY(!host.window.navigator()->findChild<HourSheet *>());
         emit host.screen->findChild<EventTimeField *>("eventFrom")->picked(QTime(18, 0));
-        settle();
+        letLayoutsRun();
         QVERIFY(to->isEnabled());
         QVERIFY(count(to, ColorRole::Muted) > 0);
     }
@@ -500,7 +500,7 @@ private slots:
         auto *screen = new TicketEventsScreen(AppSession::api(), AppSession::session());
         window.navigator()->push(screen);
         QVERIFY(QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000));
-        settle();
+        letLayoutsRun();
         QVERIFY(!screen->findChild<QWidget *>("eventsSearch")->isVisible());
         QVERIFY(screen->findChild<QWidget *>("eventsFinishedToggle")->isVisible());
         QCOMPARE(screen->visible().size(), 3);
@@ -508,7 +508,7 @@ private slots:
         QSignalSpy loaded(screen, &TicketEventsScreen::loaded);
         screen->load(true);
         QVERIFY(loaded.wait(5000));
-        settle();
+        letLayoutsRun();
         QVERIFY(screen->findChild<QWidget *>("eventsSearch")->isVisible());
         QCOMPARE(screen->visible().size(), 4);
     }
@@ -527,7 +527,7 @@ private slots:
         QSignalSpy settled(host.screen, &TicketEventPage::settled);
         QTest::mouseClick(make, Qt::LeftButton);
         QVERIFY(settled.wait(10000));
-        settle();
+        letLayoutsRun();
         QCOMPARE(storedEvent(id).products.first().printed, 30);
         QVERIFY(!host.screen->findChild<QWidget *>("eventNumbersCard") ||
                 !host.screen->findChild<QWidget *>("eventNumbersCard")->isVisible());
@@ -541,7 +541,7 @@ private slots:
         Host host(storedEvent(id));
         QCOMPARE(labelText(host.screen, "eventStatusChip"), QStringLiteral("DRAFT"));
         host.screen->openEditor();
-        settle();
+        letLayoutsRun();
         auto *editor = qobject_cast<TicketEventPage *>(host.window.navigator()->currentPage());
         QVERIFY(editor && editor->isFormMode());
         QSignalSpy settled(editor, &TicketEventPage::settled);
@@ -551,7 +551,7 @@ private slots:
         QSignalSpy changed(host.screen, &TicketEventPage::eventChanged);
         host.window.navigator()->back();
         QVERIFY(changed.wait(5000));
-        settle();
+        letLayoutsRun();
         QCOMPARE(host.screen->event()->status, QStringLiteral("active"));
         QCOMPARE(labelText(host.screen, "eventStatusChip"), QStringLiteral("SELLING"));
     }
@@ -562,7 +562,7 @@ private slots:
         const qint64 id = makeEvent(QStringLiteral("Bingo"));
         Host host(storedEvent(id));
         click(host.screen, "eventDelete");
-        settle();
+        letLayoutsRun();
         auto *dialog = host.window.navigator()->findChild<QWidget *>("confirmDialog");
         QVERIFY(dialog);
         QStringList texts;
@@ -602,7 +602,7 @@ private slots:
         std::optional<std::optional<TicketEvent>> result;
         TicketProductSheet::show(AppSession::api(), window.navigator()->currentPage(), e, e.products.first(),
                                  std::nullopt, nullptr, [&](const std::optional<TicketEvent> &r) { result = r; });
-        settle();
+        letLayoutsRun();
         auto *sheet = window.navigator()->findChild<TicketProductSheet *>();
         QVERIFY(sheet);
         QCOMPARE(labelText(sheet, "productStockFigures"), QStringLiteral("Sold 5 · With sellers 3 · Left 12"));
@@ -629,7 +629,7 @@ private slots:
         std::optional<std::optional<TicketEvent>> result;
         TicketProductSheet::show(AppSession::api(), window.navigator()->currentPage(), storedEvent(id), std::nullopt,
                                  std::nullopt, nullptr, [&](const std::optional<TicketEvent> &r) { result = r; });
-        settle();
+        letLayoutsRun();
         auto *sheet = window.navigator()->findChild<TicketProductSheet *>();
         QVERIFY(sheet);
         QTest::keyClicks(sheet->findChild<QLineEdit *>("productName"), QStringLiteral("Moto"));
@@ -695,7 +695,7 @@ private slots:
         PlateStepper stepper(basket, plate, [&changes] { ++changes; });
         stepper.resize(600, 200);
         stepper.show();
-        settle();
+        letLayoutsRun();
         const QList<QFrame *> chips = stepper.findChildren<QFrame *>(QStringLiteral("extraCounter"));
         QCOMPARE(chips.size(), 2);
         for (QFrame *chip : chips) {
@@ -766,7 +766,7 @@ private slots:
         window.show(sell);
         auto plus = [&](int plate) {
             QTest::mouseClick(sell->findChildren<QAbstractButton *>("platePlus").at(plate), Qt::LeftButton);
-            settle();
+            letLayoutsRun();
         };
         plus(0);
         plus(1);
@@ -776,7 +776,7 @@ private slots:
         QCOMPARE(labelText(sell, "sellOwing"), QStringLiteral("Paid in full"));
         // Removing plates after the amount was typed never leaves it above the total.
         QTest::mouseClick(sell->findChildren<QAbstractButton *>("plateMinus").at(0), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QCOMPARE(*sell->paid(), 20.0);
     }
 
@@ -796,7 +796,7 @@ private slots:
         for (const char *name : {"productPrice", "productCost"}) {
             TicketProductSheet::show(AppSession::api(), window.navigator()->currentPage(), e, std::nullopt,
                                      std::nullopt, nullptr, {});
-            settle();
+            letLayoutsRun();
             auto *sheet = qobject_cast<TicketProductSheet *>(window.navigator()->topRoute());
             QVERIFY(sheet);
             const bool cost = QByteArray(name) == "productCost";
@@ -810,19 +810,19 @@ private slots:
                 QCOMPARE(labelText(sheet, "productMargin"),
                          QStringLiteral("You make %1 on each").arg(money(centsAmount(cost ? 200000 - cents : cents))));
             window.navigator()->finish(sheet);
-            settle();
+            letLayoutsRun();
         }
 
         auto *sell = new TicketSellScreen(AppSession::api(), e);
         window.navigator()->push(sell);
-        settle();
+        letLayoutsRun();
         click(sell, "platePlus");
         sell->setPaidInFull(false);
         auto *paid = sell->findChild<QLineEdit *>("sellPaid");
         paid->selectAll();
         QTest::keyClicks(paid, typed);
         click(sell, "sellCharge");
-        settle();
+        letLayoutsRun();
         QCOMPARE(sell->findChild<TextField *>("sellPaidField")->error(), cents < 0 ? unreadable : QString());
         QCOMPARE(window.navigator()->findChild<QWidget *>("confirmDialog") != nullptr, cents >= 0);
         if (cents >= 0)
@@ -861,7 +861,7 @@ private slots:
         window.show(new QWidget);
         std::optional<std::optional<QString>> answer;
         AskEmailDialog::ask(window.navigator()->currentPage(), nullptr, [&](std::optional<QString> a) { answer = a; });
-        settle();
+        letLayoutsRun();
         auto *dialog = window.navigator()->findChild<AskEmailDialog *>();
         QVERIFY(dialog);
         dialog->submit();
@@ -873,7 +873,7 @@ private slots:
         to->selectAll();
         QTest::keyClicks(to, QStringLiteral(" a@b.co "));
         dialog->submit();
-        settle();
+        letLayoutsRun();
         QCOMPARE(answer, std::optional<std::optional<QString>>(QStringLiteral("a@b.co")));
     }
 
@@ -891,15 +891,15 @@ private slots:
         window.show(new QWidget);
         auto *sell = new TicketSellScreen(AppSession::api(), e);
         window.navigator()->push(sell);
-        settle();
+        letLayoutsRun();
         click(sell, "platePlus");
         click(sell, "platePlus");
         click(sell, "sellCharge");
-        settle();
+        letLayoutsRun();
         QSignalSpy answered(sell, &TicketSellScreen::answered);
         click(window.navigator(), "confirmYes");
         QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, 5000);
-        settle();
+        letLayoutsRun();
         const QJsonObject body = QJsonDocument::fromJson(s.script.last().body).object();
         QVERIFY(!body.contains("paid"));
         QCOMPARE(body.value("items").toArray().first().toObject().value("quantity").toInt(), 2);
@@ -923,12 +923,12 @@ private slots:
         window.show(new QWidget);
         auto *sell = new TicketSellScreen(AppSession::api(), e);
         window.navigator()->push(sell);
-        settle();
+        letLayoutsRun();
         click(sell, "platePlus");
         QSignalSpy answered(sell, &TicketSellScreen::answered);
         auto charge = [&] {
             click(sell, "sellCharge");
-            settle();
+            letLayoutsRun();
             click(window.navigator(), "confirmYes");
         };
         charge();
@@ -954,7 +954,7 @@ private slots:
         window.show(new QWidget);
         auto *sell = new TicketSellScreen(AppSession::api(), storedEvent(id));
         window.navigator()->push(sell);
-        settle();
+        letLayoutsRun();
         for (int i = 0; i < 3; ++i)
             click(sell, "platePlus");
         sell->setPaidInFull(false);
@@ -968,7 +968,7 @@ private slots:
                      .status,
                  201);
         click(sell, "sellCharge");
-        settle();
+        letLayoutsRun();
         QStringList asked;
         for (TextLabel *l : window.navigator()->findChild<QWidget *>("confirmDialog")->findChildren<TextLabel *>())
             asked << l->text();
@@ -976,16 +976,16 @@ private slots:
         QSignalSpy answered(sell, &TicketSellScreen::answered);
         click(window.navigator(), "confirmYes");
         QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, 5000);
-        settle();
+        letLayoutsRun();
         QCOMPARE(labelText(sell, "sellError"), QStringLiteral("No alcanza: quedan 2 de Pollada."));
         QVERIFY(!sell->isBusy());
         click(sell, "plateMinus");
-        settle();
+        letLayoutsRun();
         click(sell, "sellCharge");
-        settle();
+        letLayoutsRun();
         click(window.navigator(), "confirmYes");
         QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 2, 5000);
-        settle();
+        letLayoutsRun();
         QVERIFY(window.navigator()->findChild<TicketSoldSheet *>());
         // By number, whatever order the list sends them in.
         const JsonDocument doc = JsonDocument::parse(call("GET", QStringLiteral("/api/ticket-events/%1/tickets").arg(id)).body);
@@ -1007,7 +1007,7 @@ private slots:
         draft.status = QStringLiteral("draft");
         auto *drafted = new TicketSellScreen(AppSession::api(), draft);
         window.navigator()->push(drafted);
-        settle();
+        letLayoutsRun();
         QVERIFY(drafted->findChild<QWidget *>("sellNotSelling")->isVisible());
         QVERIFY(!drafted->findChild<QAbstractButton *>("sellCharge")->isEnabled());
     }
@@ -1029,7 +1029,7 @@ private slots:
         window.show(new QWidget);
         auto *assign = new TicketAssignScreen(AppSession::api(), storedEvent(id));
         window.navigator()->push(assign);
-        settle();
+        letLayoutsRun();
         assign->handOver();
         QCOMPARE(assign->error(), std::optional<QString>("Choose how many you are selling"));
         click(assign, "platePlus");
@@ -1040,7 +1040,7 @@ private slots:
         QSignalSpy answered(assign, &TicketAssignScreen::answered);
         assign->handOver();
         QVERIFY(answered.wait(5000));
-        settle();
+        letLayoutsRun();
         auto *sheet = window.navigator()->findChild<TicketHandedSheet *>();
         QVERIFY(sheet);
         QCOMPARE(labelText(sheet, "handedWith"), QStringLiteral("With Nilda"));
@@ -1067,15 +1067,15 @@ private slots:
             return shown;
         };
         QTRY_VERIFY(plus());
-        settle();
+        letLayoutsRun();
         WindowInput::click(window.navigator()->findChild<QWidget *>("assignHandOver"));
         QCOMPARE(assign->error(), std::optional<QString>("Choose how many you are selling"));
         QVERIFY(assign->findChild<QWidget *>("assignError")->isVisible());
-        settle();
+        letLayoutsRun();
         const QRect aimed = WindowInput::placeOf(plus());
         for (int i = 0; i < 3; ++i) {
             WindowInput::clickAt(assign->window(), aimed.center());
-            settle();
+            letLayoutsRun();
         }
         QCOMPARE(assign->basket().count(), 3);
         QVERIFY(!assign->error());
@@ -1089,22 +1089,22 @@ private slots:
         Host host(storedEvent(id));
         QSignalSpy changed(host.screen, &TicketEventPage::eventChanged);
         click(host.screen, "eventSell");
-        settle();
+        letLayoutsRun();
         QVERIFY(qobject_cast<TicketSellScreen *>(host.window.navigator()->currentPage()));
         host.window.navigator()->back();
-        settle(300);
+        letLayoutsRun(300);
         QCOMPARE(changed.count(), 0);
         click(host.screen, "eventAssign");
-        settle();
+        letLayoutsRun();
         auto *assign = qobject_cast<TicketAssignScreen *>(host.window.navigator()->currentPage());
         QVERIFY(assign);
-        settle();
+        letLayoutsRun();
         click(assign, "platePlus");
         QTest::keyClicks(assign->findChild<QLineEdit *>("assignName"), QStringLiteral("Nilda"));
         QSignalSpy answered(assign, &TicketAssignScreen::answered);
         assign->handOver();
         QVERIFY(answered.wait(5000));
-        settle();
+        letLayoutsRun();
         click(host.window.navigator(), "handedClose");
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 5000);
         QCOMPARE(host.screen->event()->products.first().assigned, 1);
@@ -1121,7 +1121,7 @@ private slots:
         for (const qint64 id : {meal, raffle}) {
             Host host(storedEvent(id));
             host.window.frame()->resize(1200, 800);
-            settle();
+            letLayoutsRun();
             auto *bar = host.screen->findChild<QWidget *>("eventActions");
             auto *column = host.screen->findChild<QWidget *>("eventActionsColumn");
             auto *sell = host.screen->findChild<QWidget *>("eventSell");

@@ -58,7 +58,7 @@ class TestWalk : public QObject {
         }
         if (h->home)
             (void)QTest::qWaitFor([&h] { return !h->home->isLoading(); }, 10000);
-        m_stage.settle();
+        m_stage.waitForNoRequests();
         return h;
     }
     static ElidedText *greeting(QWidget *home) { return home->findChild<ElidedText *>(QStringLiteral("greetingName")); }
@@ -181,7 +181,7 @@ private slots:
             QWidget *opened = nullptr;
             if (!QTest::qWaitFor([&] { return (opened = Walk::screenIn(h->w.top(), cls.constData())) != nullptr; }, 5000))
                 return nullptr;
-            m_stage.settle();
+            m_stage.waitForNoRequests();
             return h->w.top();
         };
 
@@ -209,7 +209,7 @@ private slots:
                 QTRY_VERIFY(counts().summary > before.summary);
             else
                 QTest::qWait(300);
-            m_stage.settle();
+            m_stage.waitForNoRequests();
             if (!reloads)
                 QCOMPARE(counts().summary, before.summary);
             QCOMPARE(counts().alerts, before.alerts);
@@ -245,7 +245,7 @@ private slots:
         QVERIFY(Walk::activate(h->w, QStringLiteral("quickTickets")));
         QWidget *list = nullptr;
         QTRY_VERIFY((list = Walk::screenIn(h->w.top(), "TicketEventsScreen")));
-        m_stage.settle();
+        m_stage.waitForNoRequests();
         const auto card = [&list]() -> QWidget * {
             for (QWidget *c : list->findChildren<QWidget *>(QStringLiteral("eventCard")))
                 if (c->findChild<ElidedText *>(QStringLiteral("eventCardName"))->text() == u"Fiesta de aniversario")
@@ -259,27 +259,27 @@ private slots:
         QCOMPARE(cardText("eventStatusChip"), QStringLiteral("DRAFT"));
         QTest::mouseClick(card(), Qt::LeftButton);
         QTRY_VERIFY(Walk::screenIn(h->w.top(), "TicketEventPage"));
-        m_stage.settle();
+        m_stage.waitForNoRequests();
 
         QVERIFY(Walk::activate(h->w, QStringLiteral("eventEdit")));
         QTRY_VERIFY(Walk::visibleIn(h->w.top(), QStringLiteral("eventStatusPicker")));
         QVERIFY(Walk::activate(h->w, QStringLiteral("eventStatusPicker>choice_active")));
-        m_stage.settle();
+        m_stage.waitForNoRequests();
         QVERIFY(Walk::activate(h->w, QStringLiteral("back")));
         QTRY_VERIFY(Walk::visibleIn(h->w.top(), QStringLiteral("eventSell")));
-        m_stage.settle();
+        m_stage.waitForNoRequests();
         QVERIFY(Walk::activate(h->w, QStringLiteral("eventSell")));
         QTRY_VERIFY(Walk::screenIn(h->w.top(), "TicketSellScreen"));
         QVERIFY(Walk::activate(h->w, QStringLiteral("platePlus>sellCharge>confirmYes")));
         QVERIFY(Walk::activate(h->w, QStringLiteral("soldClose")));
         QTRY_VERIFY(Walk::screenIn(h->w.top(), "TicketEventPage"));
-        m_stage.settle();
+        m_stage.waitForNoRequests();
 
         const int listLoads = m_stage.count("GET", QStringLiteral("/api/ticket-events"));
         QVERIFY(Walk::activate(h->w, QStringLiteral("back")));
         QTRY_COMPARE(h->w.top(), list);
         QTRY_VERIFY(m_stage.count("GET", QStringLiteral("/api/ticket-events")) > listLoads);
-        m_stage.settle();
+        m_stage.waitForNoRequests();
         QCOMPARE(cardText("eventStatusChip"), QStringLiteral("SELLING"));
         QCOMPARE(cardText("eventCardRaised"), money(35, QStringLiteral("PEN")));
 
@@ -302,12 +302,12 @@ private slots:
         QVERIFY(h->home);
         QVERIFY(Walk::activate(h->w, QStringLiteral("inboxButton")));
         QTRY_VERIFY(Walk::screenIn(h->w.top(), "ConversationsScreen"));
-        m_stage.settle();
+        m_stage.waitForNoRequests();
         QVERIFY(Walk::errorViews(h->w.top()).isEmpty());
         Counts before = counts();
         QVERIFY(h->w.nav()->finish(h->w.top(), true));
         QTRY_VERIFY(counts().conversations > before.conversations);
-        m_stage.settle();
+        m_stage.waitForNoRequests();
         QCOMPARE(counts().summary, before.summary);
         QCOMPARE(counts().alerts, before.alerts);
 
@@ -316,13 +316,13 @@ private slots:
         before = counts();
         QVERIFY(h->w.nav()->finish(h->w.top()));
         QTRY_VERIFY(counts().alerts > before.alerts && counts().conversations > before.conversations);
-        m_stage.settle();
+        m_stage.waitForNoRequests();
         QCOMPARE(counts().summary, before.summary);
 
         for (const bool changed : {false, true}) {
             QVERIFY(Walk::activate(h->w, QStringLiteral("bookBar")));
             QTRY_VERIFY(Walk::screenIn(h->w.top(), "IssueToTrackSwitcherSheet"));
-            m_stage.settle();
+            m_stage.waitForNoRequests();
             QVERIFY(Walk::errorViews(h->w.top()).isEmpty());
             before = counts();
             QVERIFY(h->w.nav()->finish(h->w.top(), changed));
@@ -330,7 +330,7 @@ private slots:
                 QTRY_VERIFY(counts().summary > before.summary && counts().alerts > before.alerts);
             else
                 QTest::qWait(300);
-            m_stage.settle();
+            m_stage.waitForNoRequests();
             QCOMPARE(counts().summary > before.summary, changed);
         }
     }
@@ -347,7 +347,7 @@ private slots:
         auto h = openHome(false);
         QVERIFY(Walk::activate(h->w, QStringLiteral("shelfButton")));
         QTRY_VERIFY(Walk::screenIn(h->w.top(), "IssuesToTrackScreen"));
-        m_stage.settle();
+        m_stage.waitForNoRequests();
         QVERIFY(Walk::errorViews(h->w.top()).isEmpty());
         greeting(h->home)->setText(kStale);
         const Counts before = counts();
@@ -422,7 +422,7 @@ private slots:
         QVERIFY(h->home);
         QVERIFY(Walk::activate(h->w, path));
         QTRY_VERIFY(Walk::screenIn(h->w.top(), screen.toLatin1().constData()));
-        m_stage.settle();
+        m_stage.waitForNoRequests();
         QVERIFY2(Walk::errorViews(h->w.top()).isEmpty(), qPrintable(Walk::errorViews(h->w.top()).join(u'\n')));
     }
 

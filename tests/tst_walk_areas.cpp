@@ -46,7 +46,7 @@ class TestWalkAreas : public QObject {
         QWidget *found = nullptr;
         if (!QTest::qWaitFor([&] { return (found = Walk::screenIn(w.top(), className)) != nullptr; }, 5000))
             return nullptr;
-        m_stage.settle();
+        m_stage.waitForNoRequests();
         return w.top();
     }
     // A page of the app pushed over the walk's base page by the app's own opener.
@@ -133,7 +133,7 @@ private slots:
         QPointer<HomeScreen> home = qobject_cast<HomeScreen *>(w.nav()->currentPage());
         QVERIFY(home);
         QTRY_VERIFY(home->alertTotal() > 0);
-        m_stage.settle();
+        m_stage.waitForNoRequests();
         QVERIFY(Walk::activate(w, QStringLiteral("bellButton")));
         QWidget *sheet = opened(w, "AlertsSheet");
         QVERIFY(sheet);
@@ -161,7 +161,7 @@ private slots:
             return;
         }
         QTest::qWait(300);
-        m_stage.settle();
+        m_stage.waitForNoRequests();
         QCOMPARE(gets(QStringLiteral("/api/transactions/summary")), summary);
         QCOMPARE(gets(QStringLiteral("/api/alerts")), alerts);
         QCOMPARE(home->findChild<ElidedText *>(QStringLiteral("greetingName"))->text(), kStale);
@@ -380,7 +380,7 @@ private slots:
                 QTest::keyClicks(chat->findChild<QLineEdit *>(QStringLiteral("chatField")), QStringLiteral("On our way"));
                 QVERIFY(Walk::activate(w, QStringLiteral("chatSend")));
                 QTRY_VERIFY(m_stage.count("POST", QStringLiteral("/api/*")) > posts);
-                m_stage.settle();
+                m_stage.waitForNoRequests();
             }
             const int lists = gets(QStringLiteral("/api/budgets"));
             QVERIFY(Walk::activate(w, QStringLiteral("back")));

@@ -298,7 +298,7 @@ private slots:
         QCOMPARE(list.rows(), 10);
         QVERIFY(list.footer);
         QTRY_COMPARE(list.paging->shownCount(), 11);
-        settle();
+        letLayoutsRun();
         QCOMPARE(list.rows(), 11);
         QVERIFY(!list.footer);
     }
@@ -310,19 +310,19 @@ private slots:
         list.show();
         // 20 rows (800) and the footer exceed 600 + 240; 10 rows do not.
         QTRY_COMPARE(list.paging->pageLimit(), 20);
-        settle();
+        letLayoutsRun();
         QTest::qWait(50);
-        settle();
+        letLayoutsRun();
         QCOMPARE(list.paging->pageLimit(), 20);
         QVERIFY(list.bar()->maximum() > AutoPaging::kMargin);
 
         const int max = list.bar()->maximum();
         list.bar()->setValue(max - 241);
-        settle();
+        letLayoutsRun();
         QCOMPARE(list.paging->pageLimit(), 20);
         list.bar()->setValue(max - 240);
         QCOMPARE(list.paging->pageLimit(), 30);
-        settle();
+        letLayoutsRun();
         QCOMPARE(list.rows(), 30);
         QCOMPARE(list.footer->findChild<QLabel *>(QStringLiteral("showMoreCount"))->text(),
                  QStringLiteral("30 de 100"));
@@ -1036,7 +1036,7 @@ private slots:
         std::optional<std::optional<QString>> result;
         LocationPickerSheet::pick(window.navigator()->currentPage(), fetch, nullptr,
                                   [&](std::optional<QString> r) { result = r; });
-        settle();
+        letLayoutsRun();
         auto *row = window.navigator()->findChild<QAbstractButton *>(QStringLiteral("location_1"));
         QVERIFY(row);
         QTest::mouseClick(row, Qt::LeftButton);
@@ -1046,7 +1046,7 @@ private slots:
         result.reset();
         LocationPickerSheet::pick(window.navigator()->currentPage(), fetch, nullptr,
                                   [&](std::optional<QString> r) { result = r; });
-        settle();
+        letLayoutsRun();
         window.navigator()->pop();
         QTRY_VERIFY(result.has_value());
         QCOMPARE(*result, std::optional<QString>());
@@ -1185,7 +1185,7 @@ private slots:
         showPickSourceSheet(page, {QStringLiteral("Cámara"), QStringLiteral("Galería"), QStringLiteral("Adjuntar"),
                                    QStringLiteral("Archivo"), std::nullopt},
                             nullptr, done);
-        settle();
+        letLayoutsRun();
         QVERIFY(!window.navigator()->findChild<QAbstractButton *>(QStringLiteral("pickRemove")));
         QTest::mouseClick(window.navigator()->findChild<QAbstractButton *>(QStringLiteral("pickFile")), Qt::LeftButton);
         QTRY_VERIFY(result.has_value());
@@ -1195,7 +1195,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         showPickSourceSheet(page, {QStringLiteral("Cámara"), QStringLiteral("Galería"), QStringLiteral("Adjuntar")},
                             nullptr, done);
-        settle();
+        letLayoutsRun();
         QVERIFY(!window.navigator()->findChild<QAbstractButton *>(QStringLiteral("pickFile")));
         window.navigator()->pop();
         QTRY_VERIFY(result.has_value());

@@ -183,7 +183,7 @@ private slots:
             WindowPlacement::keep(&window, prefs);
             window.show();
             window.setGeometry(placed);
-            settle();
+            letLayoutsRun();
             window.close();
         }
         {
@@ -228,12 +228,12 @@ private slots:
         Gallery::Window window(QSize(width, 720));
         MenuPage menu;
         window.show(menu.page);
-        settle();
+        letLayoutsRun();
         Navigator *nav = window.navigator();
         int picked = -2;
         OptionsSheet::pick(anchored ? static_cast<QWidget *>(menu.button) : menu.page, QStringLiteral("Cuenta"), kOptions,
                            nullptr, [&](int index) { picked = index; });
-        settle();
+        letLayoutsRun();
         ModalLayer *layer = topLayer(nav);
         QVERIFY(layer);
         QCOMPARE(layer->presentation(), expected);
@@ -278,16 +278,16 @@ private slots:
         Gallery::Window window(QSize(1000, 720));
         MenuPage menu;
         window.show(menu.page);
-        settle();
+        letLayoutsRun();
         OptionsSheet::pick(menu.button, {}, kOptions, nullptr, {});
-        settle();
+        letLayoutsRun();
         ModalLayer *layer = topLayer(window.navigator());
         QCOMPARE(layer->presentation(), ModalLayer::Presentation::Popover);
         window.frame()->resize(800, 720);
-        settle();
+        letLayoutsRun();
         QCOMPARE(layer->panel()->geometry().right(), rectIn(layer, menu.button).right());
         window.frame()->resize(420, 720);
-        settle();
+        letLayoutsRun();
         QCOMPARE(layer->presentation(), ModalLayer::Presentation::BottomSheet);
         QCOMPARE(layer->panel()->geometry().bottom(), layer->rect().bottom());
     }
@@ -317,7 +317,7 @@ private slots:
         connect(page->appBar(), &AppBar::backClicked, this, [&backs] { ++backs; });
         std::optional<QVariant> result;
         nav->push(page, base, [&](const QVariant &r) { result = r; });
-        settle();
+        letLayoutsRun();
         QWidget *focus = focused(nav);
         QVERIFY(focus && page->isAncestorOf(focus) || focus == page);
         QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -371,7 +371,7 @@ private slots:
                     nav->showDialog(form, base, [&](const QVariant &r) { closed = r; });
             }
             Navigator::guardLeave(form, [] { return LeaveQuestion::forNew(QStringLiteral("¿Descartar la ficha?")); });
-            settle();
+            letLayoutsRun();
             return field->edit();
         };
         auto leave = [&] {
@@ -383,7 +383,7 @@ private slots:
             } else {
                 QTest::keyClick(focused(nav), Qt::Key_Escape);
             }
-            settle();
+            letLayoutsRun();
         };
         // Filled in by the form itself, or typed and taken back: nothing to lose.
         QLineEdit *edit = open();
@@ -403,7 +403,7 @@ private slots:
         QVERIFY(!closed);
         QCOMPARE(leaveQuestionShown(nav), QStringLiteral("¿Descartar la ficha?"));
         QTest::mouseClick(nav->topRoute()->findChild<QPushButton *>(QStringLiteral("confirmNo")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QVERIFY(!closed);
         QCOMPARE(nav->routeIndexOf(edit), nav->depth() - 1);
         QCOMPARE(edit->text(), QStringLiteral("Ana Maria"));
@@ -411,7 +411,7 @@ private slots:
         leave();
         QVERIFY(!leaveQuestionShown(nav).isEmpty());
         QTest::mouseClick(nav->topRoute()->findChild<QPushButton *>(QStringLiteral("confirmYes")), Qt::LeftButton);
-        settle();
+        letLayoutsRun();
         QVERIFY(closed && !closed->isValid());
         QCOMPARE(nav->depth(), 1);
 
@@ -436,7 +436,7 @@ private slots:
         page->body()->addWidget(first);
         nav->push(page, base);
         Navigator::guardLeave(page, [] { return LeaveQuestion::forChanges(QStringLiteral("¿Descartar?")); });
-        settle();
+        letLayoutsRun();
         QTest::keyClicks(first, QStringLiteral("Consultoria"));
         auto *again = new QLineEdit(first->text());
         again->setObjectName(first->objectName());
@@ -498,7 +498,7 @@ private slots:
             event.products = {plate};
             nav->push(new TicketSellScreen(AppSession::api(), event), base, {});
         }
-        settle();
+        letLayoutsRun();
         QWidget *route = nav->topRoute();
         if (form == u"tickets") {
             // The keyboard's way to "+": Tab to it, Space presses it.
@@ -510,14 +510,14 @@ private slots:
                 WindowInput::key(base->window(), Qt::Key_Tab);
             QCOMPARE(focusName(), QStringLiteral("platePlus"));
             WindowInput::key(base->window(), Qt::Key_Space);
-            settle();
+            letLayoutsRun();
             QVERIFY(!route->findChild<QWidget *>(QStringLiteral("platePlus"))->isEnabled());
         } else {
             auto *field = route->findChild<QWidget *>(fieldName);
             auto *save = route->findChild<QWidget *>(saveName);
             QVERIFY(field && save);
             WindowInput::bringIntoView(field);
-            settle();
+            letLayoutsRun();
             WindowInput::click(field);
             if (form == u"book") {
                 QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
@@ -526,18 +526,18 @@ private slots:
                 QTest::keyClicks(field, QStringLiteral("Gas del local"));
             }
             WindowInput::bringIntoView(save);
-            settle();
+            letLayoutsRun();
             WindowInput::click(save);
             if (form == u"entry")
                 QTRY_VERIFY_WITH_TIMEOUT(route->findChild<QWidget *>(QStringLiteral("saveError"))->isVisible(), 10000);
-            settle();
+            letLayoutsRun();
         }
         QCOMPARE(nav->topRoute(), route);
         WindowInput::key(base->window(), Qt::Key_Escape);
-        settle();
+        letLayoutsRun();
         QCOMPARE(leaveQuestionShown(nav), question);
         answerLeaveQuestion(nav, false);
-        settle();
+        letLayoutsRun();
         QCOMPARE(nav->topRoute(), route);
     }
 
@@ -549,13 +549,13 @@ private slots:
         auto *screen = new AddTransactionScreen(AppSession::api(), AppSession::session(), AddTransactionArgs{});
         std::optional<bool> saved;
         window.navigator()->push(screen, base, [&](const QVariant &r) { saved = r.toBool(); });
-        settle();
+        letLayoutsRun();
         QWidget *amount = screen->findChild<QLineEdit *>(QStringLiteral("amountInput"));
         QCOMPARE(focused(screen), amount);
         QTest::keyClicks(amount, QStringLiteral("0"));
         // Not valid yet: Enter saves nothing and the form stays.
         QTest::keyClick(amount, Qt::Key_Return);
-        settle();
+        letLayoutsRun();
         QVERIFY(!saved);
         QTest::keyClick(amount, Qt::Key_Backspace);
         QTest::keyClicks(amount, QStringLiteral("18,40"));
@@ -580,7 +580,7 @@ private slots:
         std::optional<bool> answer;
         ConfirmDialog::ask(base, {QStringLiteral("¿Eliminar?"), {}, {}, {}, true}, nullptr,
                            [&](bool yes) { answer = yes; });
-        settle();
+        letLayoutsRun();
         for (int i = 0; i < tabs; ++i)
             QTest::keyClick(focused(base), Qt::Key_Tab);
         if (tabs)
@@ -621,7 +621,7 @@ private slots:
         } else {
             CreateIssueToTrackDialog::show(AppSession::api(), base, nullptr, {});
         }
-        settle();
+        letLayoutsRun();
         QWidget *focus = focused(base);
         QVERIFY(focus);
         QCOMPARE(focus->objectName(), field);
@@ -634,7 +634,7 @@ private slots:
         window.show(base);
         auto *screen = new AddTransactionScreen(AppSession::api(), AppSession::session(), AddTransactionArgs{});
         window.navigator()->push(screen);
-        settle();
+        letLayoutsRun();
         QList<QWidget *> visited;
         QWidget *start = focused(screen);
         QVERIFY(start);
@@ -678,11 +678,11 @@ private slots:
         int picked = -2;
         connect(menu.button, &QPushButton::clicked, this,
                 [&] { OptionsSheet::pick(menu.button, {}, kOptions, nullptr, [&](int i) { picked = i; }); });
-        settle();
+        letLayoutsRun();
         QTest::keyClick(focused(menu.page), Qt::Key_Tab);
         QCOMPARE(focused(menu.page), menu.button);
         QTest::keyClick(menu.button, Qt::Key_Return);
-        settle();
+        letLayoutsRun();
         ModalLayer *layer = topLayer(window.navigator());
         QVERIFY(layer);
         QStringList names;
@@ -694,7 +694,7 @@ private slots:
         QCOMPARE(names, QStringList({"profile", "about", "signOut", "profile", "about"}));
         QTest::keyClick(focused(layer), Qt::Key_Return);
         QCOMPARE(picked, 1);
-        settle();
+        letLayoutsRun();
         QCOMPARE(focused(menu.page), menu.button);
     }
 
@@ -735,7 +735,7 @@ private slots:
         w->setObjectName(QStringLiteral("control"));
         page->body()->addWidget(w);
         window.show(page);
-        settle();
+        letLayoutsRun();
         QCOMPARE(focused(page), first);
         QTest::keyClick(first, Qt::Key_Tab);
         QCOMPARE(focused(page), w);
@@ -763,7 +763,7 @@ private slots:
         auto *button = new Button(QStringLiteral("Algo"), Button::Kind::Outline, page);
         page->body()->addWidget(button);
         window.show(page);
-        settle();
+        letLayoutsRun();
         // A list page does not give its search box the focus by itself.
         QVERIFY(focused(page) != search->edit());
         button->setFocus(Qt::TabFocusReason);

@@ -16,7 +16,7 @@
 #include <optional>
 
 // Lets posted events and layouts run, about ms in all.
-inline void settle(int ms = 60) {
+inline void letLayoutsRun(int ms = 60) {
     for (int i = 0; i < 3; ++i) {
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -46,7 +46,7 @@ struct ScreenHost {
     void waitLoaded() {
         if constexpr (requires(Screen *s) { s->isLoading(); })
             QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
-        settle();
+        letLayoutsRun();
     }
     QWidget *top() const { return window.navigator()->topRoute(); }
 };

@@ -161,7 +161,7 @@ public:
     }
 
     // Waits until the app has asked nothing for quietMs (answers included).
-    void settle(int quietMs = 250, int maxMs = 10000) const {
+    void waitForNoRequests(int quietMs = 250, int maxMs = 10000) const {
         QElapsedTimer total;
         total.start();
         QElapsedTimer still;
