@@ -447,6 +447,11 @@ void SaleCustomerSheet::renderMatches() {
         more->setContentsMargins(Metrics::kSpace12, 0, Metrics::kSpace12, Metrics::kSpace4);
         list->addWidget(more);
     }
+    // Shown now, not in the queued call a shown layout makes for a widget
+    // added to it: until then the panel would stand without its rows.
+    for (int i = 0; i < list->count(); ++i)
+        if (QWidget *w = list->itemAt(i)->widget())
+            w->show();
     showMatches();
 }
 
