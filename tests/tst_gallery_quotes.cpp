@@ -234,7 +234,13 @@ private slots:
             Gallery::Window window(QSize(1200, 800));
             BudgetBuilderScreen *screen = open(window, draft);
             auto *scroll = screen->findChild<QScrollArea *>();
-            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            // Scrolled until the last pair shows whole: the page may still grow
+            // under a first scroll (its late parts laid out on a busy machine).
+            QWidget *mark = screen->findChild<QWidget *>(QStringLiteral("markSent"));
+            QTRY_VERIFY([&] {
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                return mark->visibleRegion().boundingRect() == mark->rect();
+            }());
             const QStringList texts = lang == u"es" ? QStringList{"Presupuestos", "Ver como el cliente", "Ver el PDF",
                                                                   "Enviar al cliente", "Marcar como enviada"}
                                                     : QStringList{"Quotes", "See it as the customer", "See the PDF",
