@@ -60,20 +60,6 @@ QString sharedFromView(std::string_view s) {
     return text;
 }
 
-// Calls f with the text as a QStringView: a short ASCII text (an instant, a
-// day) is widened on the stack rather than copied into a QString first.
-template <typename F>
-auto withTextView(std::string_view s, F f) {
-    char16_t wide[48];
-    if (s.size() <= std::size(wide) &&
-        std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::copy(s.begin(), s.end(), wide);
-        return f(QStringView(wide, qsizetype(s.size())));
-    }
-    const QString text = fromView(s);
-    return f(QStringView(text));
-}
-
 } // namespace
 
 JsonValue::Type JsonValue::type() const {
@@ -467,7 +453,7 @@ std::optional<QDateTime> JsonReader::strictInstant(std::string_view key) const {
     const auto t = stringView(key);
     if (!t)
         return std::nullopt;
-    if (auto dt = withTextView(*t, [](QStringView text) { return parseIsoLocal(text); }))
+    if (auto dt = parseIsoLocal(*t))
         return dt;
     fail(key, "an ISO-8601 instant");
 }
@@ -476,14 +462,14 @@ std::optional<QDateTime> JsonReader::lenientInstant(std::string_view key) const 
     const auto t = stringView(key);
     if (!t)
         return std::nullopt;
-    return withTextView(*t, [](QStringView text) { return parseIsoInstant(text); });
+    return parseIsoInstant(*t);
 }
 
 std::optional<QDateTime> JsonReader::zoneKeptInstant(std::string_view key) const {
     const auto t = stringView(key);
     if (!t)
         return std::nullopt;
-    if (auto dt = withTextView(*t, [](QStringView text) { return parseIsoInstant(text); }))
+    if (auto dt = parseIsoInstant(*t))
         return dt;
     fail(key, "an ISO-8601 instant");
 }
