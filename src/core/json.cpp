@@ -4,7 +4,6 @@
 
 #include <simdjson.h>
 
-#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace dom = simdjson::dom;
 
@@ -40,24 +40,33 @@ QString fromView(std::string_view s) { return QString::fromUtf8(s.data(), qsizet
 // Below this many units a double's spacing is under a hundredth.
 constexpr double kHundredthsExactBelow = 0x1p46;
 
-// The texts sharedTextOpt() handed out on this thread, by their UTF-8 bytes.
-// Only short texts repeat across records; the set is emptied once it is full,
-// so a list of unique texts read this way costs a look-up each and no more.
+// The texts sharedTextOpt() handed out on this thread, by their UTF-8 bytes,
+// each in the slot its bytes hash to. Only short texts repeat across
+// records; a text takes its slot over from whichever held it before, so a
+// list of unique texts read this way costs a hash and a compare each and no
+// more, and a book's few categories and people stay put. FNV-1a costs a few
+// instructions a byte, less than a QHash look-up for texts this short.
 constexpr size_t kSharedTextMaxBytes = 64;
-constexpr qsizetype kSharedTextsMax = 1024;
+constexpr size_t kSharedTextSlots = 1024;
+
+struct SharedText {
+    std::string bytes;
+    QString text;
+};
 
 QString sharedFromView(std::string_view s) {
     if (s.size() > kSharedTextMaxBytes)
         return fromView(s);
-    thread_local QHash<QByteArray, QString> texts;
-    const auto found = texts.constFind(QByteArray::fromRawData(s.data(), qsizetype(s.size())));
-    if (found != texts.constEnd())
-        return *found;
-    if (texts.size() >= kSharedTextsMax)
-        texts.clear();
-    const QString text = fromView(s);
-    texts.insert(QByteArray(s.data(), qsizetype(s.size())), text);
-    return text;
+    thread_local std::vector<SharedText> kept(kSharedTextSlots);
+    quint32 hash = 2166136261u; // FNV-1a
+    for (const char c : s)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    SharedText &slot = kept[hash % kSharedTextSlots];
+    if (slot.bytes != s || slot.text.isNull()) {
+        slot.bytes.assign(s);
+        slot.text = fromView(s);
+    }
+    return slot.text;
 }
 
 } // namespace
@@ -292,6 +301,12 @@ Cents JsonReader::requiredCents(std::string_view key) const {
 
 QString JsonReader::requiredText(std::string_view key) const {
     if (auto v = textOpt(key))
+        return *v;
+    fail(key, "text (required)");
+}
+
+QString JsonReader::requiredSharedText(std::string_view key) const {
+    if (auto v = sharedTextOpt(key))
         return *v;
     fail(key, "text (required)");
 }
