@@ -7,62 +7,74 @@
 #include <QTimeZone>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
+// The text's unit at pos as UTF-16; a byte of UTF-8 beyond ASCII stays
+// beyond it, so it matches none of the ASCII marks an instant is made of.
+char16_t unitAt(QStringView s, qsizetype pos) { return s[pos].unicode(); }
+char16_t unitAt(std::string_view s, qsizetype pos) { return static_cast<unsigned char>(s[size_t(pos)]); }
+qsizetype sizeOf(QStringView s) { return s.size(); }
+qsizetype sizeOf(std::string_view s) { return qsizetype(s.size()); }
+
 // Reads exactly n digits at pos; -1 when they are not all digits.
-int digits(QStringView s, qsizetype pos, int n) {
-    if (pos + n > s.size())
+template <typename View>
+int digits(View s, qsizetype pos, int n) {
+    if (pos + n > sizeOf(s))
         return -1;
     int v = 0;
     for (int i = 0; i < n; ++i) {
-        const QChar c = s[pos + i];
+        const char16_t c = unitAt(s, pos + i);
         if (c < u'0' || c > u'9')
             return -1;
-        v = v * 10 + (c.unicode() - u'0');
+        v = v * 10 + (c - u'0');
     }
     return v;
 }
 
-} // namespace
-
-std::optional<IsoParts> parseIsoParts(QStringView s) {
+// The text as UTF-16 (QStringView) or as the UTF-8 bytes of an answer, read
+// where they lie rather than widened first.
+template <typename View>
+std::optional<IsoParts> partsOf(View text) {
+    const qsizetype size = sizeOf(text);
+    const auto s = [text](qsizetype pos) { return unitAt(text, pos); };
     IsoParts p;
-    const int year = digits(s, 0, 4);
-    if (year < 0 || s.size() < 10 || s[4] != u'-' || s[7] != u'-')
+    const int year = digits(text, 0, 4);
+    if (year < 0 || size < 10 || s(4) != u'-' || s(7) != u'-')
         return std::nullopt;
-    const int month = digits(s, 5, 2);
-    const int day = digits(s, 8, 2);
+    const int month = digits(text, 5, 2);
+    const int day = digits(text, 8, 2);
     if (month < 1 || month > 12 || day < 1)
         return std::nullopt;
     p.date = QDate(year, month, day);
     if (!p.date.isValid())
         return std::nullopt;
-    if (s.size() == 10)
+    if (size == 10)
         return p;
 
-    if (s[10] != u'T' && s[10] != u't' && s[10] != u' ')
+    if (s(10) != u'T' && s(10) != u't' && s(10) != u' ')
         return std::nullopt;
-    const int hour = digits(s, 11, 2);
-    if (hour < 0 || s.size() < 16 || s[13] != u':')
+    const int hour = digits(text, 11, 2);
+    if (hour < 0 || size < 16 || s(13) != u':')
         return std::nullopt;
-    const int minute = digits(s, 14, 2);
+    const int minute = digits(text, 14, 2);
     if (minute < 0 || hour > 23 || minute > 59)
         return std::nullopt;
     qsizetype pos = 16;
     int second = 0;
     int msec = 0;
-    if (pos < s.size() && s[pos] == u':') {
-        second = digits(s, pos + 1, 2);
+    if (pos < size && s(pos) == u':') {
+        second = digits(text, pos + 1, 2);
         if (second < 0 || second > 59)
             return std::nullopt;
         pos += 3;
-        if (pos < s.size() && (s[pos] == u'.' || s[pos] == u',')) {
+        if (pos < size && (s(pos) == u'.' || s(pos) == u',')) {
             ++pos;
             const qsizetype start = pos;
             int scale = 100;
-            while (pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9') {
-                msec += (s[pos].unicode() - u'0') * scale;
+            while (pos < size && s(pos) >= u'0' && s(pos) <= u'9') {
+                msec += (s(pos) - u'0') * scale;
                 scale /= 10;
                 ++pos;
             }
@@ -73,32 +85,36 @@ std::optional<IsoParts> parseIsoParts(QStringView s) {
     p.time = QTime(hour, minute, second, msec);
     p.hasTime = true;
 
-    if (pos == s.size())
+    if (pos == size)
         return p;
-    if (s[pos] == u'Z' || s[pos] == u'z') {
-        if (pos + 1 != s.size())
+    if (s(pos) == u'Z' || s(pos) == u'z') {
+        if (pos + 1 != size)
             return std::nullopt;
         p.offsetSecs = 0;
         return p;
     }
-    if (s[pos] != u'+' && s[pos] != u'-')
+    if (s(pos) != u'+' && s(pos) != u'-')
         return std::nullopt;
-    const int sign = s[pos] == u'-' ? -1 : 1;
-    const int oh = digits(s, pos + 1, 2);
+    const int sign = s(pos) == u'-' ? -1 : 1;
+    const int oh = digits(text, pos + 1, 2);
     if (oh < 0 || oh > 23)
         return std::nullopt;
     pos += 3;
     int om = 0;
-    if (pos < s.size()) {
-        if (s[pos] == u':')
+    if (pos < size) {
+        if (s(pos) == u':')
             ++pos;
-        om = digits(s, pos, 2);
-        if (om < 0 || om > 59 || pos + 2 != s.size())
+        om = digits(text, pos, 2);
+        if (om < 0 || om > 59 || pos + 2 != size)
             return std::nullopt;
     }
     p.offsetSecs = sign * (oh * 3600 + om * 60);
     return p;
 }
+
+} // namespace
+
+std::optional<IsoParts> parseIsoParts(QStringView text) { return partsOf(text); }
 
 namespace {
 
@@ -172,28 +188,43 @@ const WallClock &wallClock(const QDate &date, const QTime &time) {
 
 QDateTime localDateTime(const QDate &date, const QTime &time) { return wallClock(date, time).local; }
 
-std::optional<QDateTime> parseIsoInstant(QStringView text) {
-    const auto p = parseIsoParts(text);
-    if (!p)
-        return std::nullopt;
-    if (p->offsetSecs) {
-        QDateTime utc(p->date, p->time, Qt::UTC);
-        return utc.addSecs(-*p->offsetSecs);
-    }
-    return localDateTime(p->date, p->time);
+namespace {
+
+// The instant a text with a zone names, in milliseconds since the epoch: a
+// list of thousands of records reads one each, and QDateTime's own way
+// there builds and converts two values for every one.
+qint64 utcMSecsOf(const IsoParts &p) {
+    constexpr qint64 kEpochJulianDay = 2440588;
+    constexpr qint64 kMSecsPerDay = 86'400'000;
+    return (p.date.toJulianDay() - kEpochJulianDay) * kMSecsPerDay + p.time.msecsSinceStartOfDay() -
+           qint64(*p.offsetSecs) * 1000;
 }
 
-std::optional<QDateTime> parseIsoLocal(QStringView text) {
-    const auto p = parseIsoParts(text);
+std::optional<QDateTime> instantOf(const std::optional<IsoParts> &p) {
     if (!p)
         return std::nullopt;
     if (p->offsetSecs)
-        return LocalZone::toLocal(QDateTime(p->date, p->time, Qt::UTC).addSecs(-*p->offsetSecs));
+        return QDateTime::fromMSecsSinceEpoch(utcMSecsOf(*p), Qt::UTC);
+    return localDateTime(p->date, p->time);
+}
+
+std::optional<QDateTime> localOf(const std::optional<IsoParts> &p) {
+    if (!p)
+        return std::nullopt;
+    if (p->offsetSecs)
+        return LocalZone::atUtcMSecs(utcMSecsOf(*p));
     const WallClock &read = wallClock(p->date, p->time);
     if (!read.local.isValid())
         return read.local;
-    return LocalZone::toLocal(QDateTime::fromMSecsSinceEpoch(read.utcMs, Qt::UTC));
+    return LocalZone::atUtcMSecs(read.utcMs);
 }
+
+} // namespace
+
+std::optional<QDateTime> parseIsoInstant(QStringView text) { return instantOf(partsOf(text)); }
+std::optional<QDateTime> parseIsoInstant(std::string_view utf8) { return instantOf(partsOf(utf8)); }
+std::optional<QDateTime> parseIsoLocal(QStringView text) { return localOf(partsOf(text)); }
+std::optional<QDateTime> parseIsoLocal(std::string_view utf8) { return localOf(partsOf(utf8)); }
 
 QString dayText(const QDate &date) {
     return QStringLiteral("%1-%2-%3")

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <string_view>
 
 // ISO-8601 as the backend writes it: a calendar date, or a date and time with an
 // optional fraction of a second and an optional "Z" or numeric offset. Our own
@@ -24,6 +25,9 @@ std::optional<QDateTime> parseIsoInstant(QStringView text);
 // Converted to the app's wall clock (the open book's zone, else the
 // device's): its date and time, with the offset then in force (see LocalZone).
 std::optional<QDateTime> parseIsoLocal(QStringView text);
+// The same two for the UTF-8 bytes of an answer, read where they lie.
+std::optional<QDateTime> parseIsoInstant(std::string_view utf8);
+std::optional<QDateTime> parseIsoLocal(std::string_view utf8);
 
 // A time on the app's wall clock as an instant; a time inside a
 // daylight-saving gap moves forward by the gap, as clocks do.

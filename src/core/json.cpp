@@ -4,7 +4,6 @@
 
 #include <simdjson.h>
 
-#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace dom = simdjson::dom;
 
@@ -40,38 +40,33 @@ QString fromView(std::string_view s) { return QString::fromUtf8(s.data(), qsizet
 // Below this many units a double's spacing is under a hundredth.
 constexpr double kHundredthsExactBelow = 0x1p46;
 
-// The texts sharedTextOpt() handed out on this thread, by their UTF-8 bytes.
-// Only short texts repeat across records; the set is emptied once it is full,
-// so a list of unique texts read this way costs a look-up each and no more.
+// The texts sharedTextOpt() handed out on this thread, by their UTF-8 bytes,
+// each in the slot its bytes hash to. Only short texts repeat across
+// records; a text takes its slot over from whichever held it before, so a
+// list of unique texts read this way costs a hash and a compare each and no
+// more, and a book's few categories and people stay put. FNV-1a costs a few
+// instructions a byte, less than a QHash look-up for texts this short.
 constexpr size_t kSharedTextMaxBytes = 64;
-constexpr qsizetype kSharedTextsMax = 1024;
+constexpr size_t kSharedTextSlots = 1024;
+
+struct SharedText {
+    std::string bytes;
+    QString text;
+};
 
 QString sharedFromView(std::string_view s) {
     if (s.size() > kSharedTextMaxBytes)
         return fromView(s);
-    thread_local QHash<QByteArray, QString> texts;
-    const auto found = texts.constFind(QByteArray::fromRawData(s.data(), qsizetype(s.size())));
-    if (found != texts.constEnd())
-        return *found;
-    if (texts.size() >= kSharedTextsMax)
-        texts.clear();
-    const QString text = fromView(s);
-    texts.insert(QByteArray(s.data(), qsizetype(s.size())), text);
-    return text;
-}
-
-// Calls f with the text as a QStringView: a short ASCII text (an instant, a
-// day) is widened on the stack rather than copied into a QString first.
-template <typename F>
-auto withTextView(std::string_view s, F f) {
-    char16_t wide[48];
-    if (s.size() <= std::size(wide) &&
-        std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::copy(s.begin(), s.end(), wide);
-        return f(QStringView(wide, qsizetype(s.size())));
+    thread_local std::vector<SharedText> kept(kSharedTextSlots);
+    quint32 hash = 2166136261u; // FNV-1a
+    for (const char c : s)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    SharedText &slot = kept[hash % kSharedTextSlots];
+    if (slot.bytes != s || slot.text.isNull()) {
+        slot.bytes.assign(s);
+        slot.text = fromView(s);
     }
-    const QString text = fromView(s);
-    return f(QStringView(text));
+    return slot.text;
 }
 
 } // namespace
@@ -310,6 +305,12 @@ QString JsonReader::requiredText(std::string_view key) const {
     fail(key, "text (required)");
 }
 
+QString JsonReader::requiredSharedText(std::string_view key) const {
+    if (auto v = sharedTextOpt(key))
+        return *v;
+    fail(key, "text (required)");
+}
+
 bool JsonReader::requiredFlag(std::string_view key) const {
     if (auto v = flagOpt(key))
         return *v;
@@ -467,7 +468,7 @@ std::optional<QDateTime> JsonReader::strictInstant(std::string_view key) const {
     const auto t = stringView(key);
     if (!t)
         return std::nullopt;
-    if (auto dt = withTextView(*t, [](QStringView text) { return parseIsoLocal(text); }))
+    if (auto dt = parseIsoLocal(*t))
         return dt;
     fail(key, "an ISO-8601 instant");
 }
@@ -476,14 +477,14 @@ std::optional<QDateTime> JsonReader::lenientInstant(std::string_view key) const 
     const auto t = stringView(key);
     if (!t)
         return std::nullopt;
-    return withTextView(*t, [](QStringView text) { return parseIsoInstant(text); });
+    return parseIsoInstant(*t);
 }
 
 std::optional<QDateTime> JsonReader::zoneKeptInstant(std::string_view key) const {
     const auto t = stringView(key);
     if (!t)
         return std::nullopt;
-    if (auto dt = withTextView(*t, [](QStringView text) { return parseIsoInstant(text); }))
+    if (auto dt = parseIsoInstant(*t))
         return dt;
     fail(key, "an ISO-8601 instant");
 }

@@ -97,6 +97,7 @@ public:
     qint64 requiredWhole(std::string_view key) const;
     Cents requiredCents(std::string_view key) const;
     QString requiredText(std::string_view key) const;
+    QString requiredSharedText(std::string_view key) const; // see sharedTextOpt
     bool requiredFlag(std::string_view key) const;
     QDateTime requiredInstant(std::string_view key) const; // strict, local time
     JsonReader requiredObject(std::string_view key) const;

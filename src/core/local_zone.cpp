@@ -351,10 +351,13 @@ QByteArray LocalZone::id() { return current().id; }
 QDateTime LocalZone::toLocal(const QDateTime &instant) {
     if (!instant.isValid())
         return instant;
+    return atUtcMSecs(instant.toMSecsSinceEpoch());
+}
+
+QDateTime LocalZone::atUtcMSecs(qint64 ms) {
     const ZoneTable &t = current();
     if (t.useLibc)
-        return instant.toLocalTime();
-    const qint64 ms = instant.toMSecsSinceEpoch();
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
     const qint64 secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offsetIn(t, secs));
 }

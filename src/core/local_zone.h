@@ -31,6 +31,8 @@ public:
     // The instant on the app's wall clock: its date and time are local, and
     // it carries the offset in force at that instant. Any thread.
     static QDateTime toLocal(const QDateTime &instant);
+    // The same for an instant in milliseconds since the epoch.
+    static QDateTime atUtcMSecs(qint64 utcMSecs);
     // Seconds east of UTC in force at an instant (seconds since the epoch).
     static int offsetAt(qint64 utcSecs);
     // The wall clock's zone name ("America/Lima"), empty when the system names none.

@@ -42,7 +42,7 @@ Transaction Transaction::fromJson(const JsonReader &r) {
     t.photoUrl = r.textOpt("photoUrl");
     t.registeredBy = r.sharedTextOpt("registeredBy");
     r.integerOpt("registeredById");
-    t.type = txnTypeFromApi(r.requiredText("type"));
+    t.type = txnTypeFromApi(r.requiredSharedText("type"));
     return t;
 }
 
