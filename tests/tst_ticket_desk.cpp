@@ -732,7 +732,6 @@ private slots:
         };
         const QStringList all = drawn();
         QCOMPARE(all, listed());
-        QVERIFY(all.contains(TicketPurchase::numbers({1, 2, 12})));
         const QList<QWidget *> allRows = list->grid()->cards();
 
         QLineEdit *search = list->searchBar()->edit();
@@ -745,16 +744,18 @@ private slots:
             QCOMPARE(search->text(), text);
             QCOMPARE(drawn(), listed());
         };
-        typeAndSee(QStringLiteral("1"));
-        QVERIFY(drawn().contains(TicketPurchase::numbers({1, 12})));
-        const QList<QWidget *> oneRows = list->grid()->cards();
-        typeAndSee(QStringLiteral("12"));
-        const qsizetype twelve = drawn().indexOf(TicketPurchase::numbers({12}));
-        QVERIFY(twelve >= 0);
-        QVERIFY(!allRows.contains(list->grid()->cards().at(twelve)));
-        QVERIFY(!oneRows.contains(list->grid()->cards().at(twelve)));
-        typeAndSee(QStringLiteral("1"));
-        QCOMPARE(list->grid()->cards(), oneRows);
+        // Her name finds her whole purchase: the row on view before.
+        const QString whole = TicketPurchase::numbers({1, 2, 12});
+        typeAndSee(QStringLiteral("Ana"));
+        QCOMPARE(drawn(), QStringList{whole});
+        QWidget *const wholeRow = list->grid()->cards().first();
+        QCOMPARE(wholeRow, allRows.at(all.indexOf(whole)));
+        // One ticket's code finds that ticket alone: a row of its own.
+        typeAndSee(numbers.at(11).code);
+        QCOMPARE(drawn(), QStringList{TicketPurchase::numbers({12})});
+        QVERIFY(!allRows.contains(list->grid()->cards().first()));
+        typeAndSee(QStringLiteral("Ana"));
+        QCOMPARE(list->grid()->cards(), QList<QWidget *>{wholeRow});
         typeAndSee(QString());
         QCOMPARE(drawn(), all);
         QCOMPARE(list->grid()->cards(), allRows);
