@@ -749,16 +749,17 @@ private slots:
         typeAndSee(QStringLiteral("Ana"));
         QCOMPARE(drawn(), QStringList{whole});
         QWidget *const wholeRow = list->grid()->cards().first();
-        QCOMPARE(wholeRow, allRows.at(all.indexOf(whole)));
+        // Compared as addresses: a row made anew leaves the old one deleted.
+        QVERIFY(wholeRow == allRows.at(all.indexOf(whole)));
         // One ticket's code finds that ticket alone: a row of its own.
         typeAndSee(numbers.at(11).code);
         QCOMPARE(drawn(), QStringList{TicketPurchase::numbers({12})});
         QVERIFY(!allRows.contains(list->grid()->cards().first()));
         typeAndSee(QStringLiteral("Ana"));
-        QCOMPARE(list->grid()->cards(), QList<QWidget *>{wholeRow});
+        QVERIFY(list->grid()->cards() == QList<QWidget *>{wholeRow});
         typeAndSee(QString());
         QCOMPARE(drawn(), all);
-        QCOMPARE(list->grid()->cards(), allRows);
+        QVERIFY(list->grid()->cards() == allRows);
     }
 
     // Five tickets or more go two across in the purchase sheet, each tile
