@@ -67,7 +67,7 @@ void seedTemplate(standin::ServerContext &ctx, qint64 bookId, int count) {
             in.delivery = i % 3 == 0;
             if (in.delivery)
                 in.deliveryAddress = QStringLiteral("Av. Arequipa %1, Lince").arg(100 + i);
-            const qint64 id = standin::orders::placeOrder(ctx, nullptr, in);
+            const qint64 id = standin::orders::placeOrder(ctx, in);
             if (i % 8 < 2) {
                 standin::orders::confirmOrder(ctx, nullptr, bookId, id);
                 if (i % 16 == 0)

@@ -36,7 +36,9 @@
 #include "ui/barcode_scanner_screen.h"
 #include "ui/camera_view.h"
 #include "ui/elided_text.h"
+#include "ui/kit/card_grid.h"
 #include "ui/kit/empty_state.h"
+#include "ui/kit/fit_text.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/text_label.h"
 #include "ui/navigator.h"
@@ -693,6 +695,71 @@ private slots:
         QVERIFY(content->isAncestorOf(empty));
         QVERIFY(summary->isVisible() && search->isVisible());
         QVERIFY(WindowInput::placeOf(empty).top() > WindowInput::placeOf(search).bottom());
+    }
+
+    // A search can show part of a purchase: each row shows just the tickets
+    // found, never a row kept from the whole purchase or from another
+    // search, and a search rubbed out brings back the very rows it hid.
+    void searchNarrowsAndWidensBack() {
+        const qint64 id = makeEvent(QStringLiteral("Rifa chica"), "rifa");
+        const qint64 prize = addPlate(id, QStringLiteral("Moto"), 12, QStringLiteral("5.00"));
+        QCOMPARE(call("POST", eventPath(id, "/tickets/print-sheet"), {{"productId", prize}}).status, 201);
+        const QList<Ticket> numbers = storedTickets(id);
+        for (const auto &[sale, name] : {std::pair{QList<int>{1, 2, 12}, "Ana"}, std::pair{QList<int>{5}, "Luis"}}) {
+            QJsonArray ids;
+            for (const int n : sale)
+                ids << numbers.at(n - 1).id;
+            QCOMPARE(call("POST", eventPath(id, "/tickets/mark-sold"), {{"ticketIds", ids}, {"name", name}}).status, 200);
+        }
+        auto *list = new TicketListScreen(AppSession::api(), storedEvent(id), prize);
+        Host host(list);
+        QTRY_VERIFY(!list->isLoading());
+        settle();
+        const auto drawn = [list] {
+            QStringList out;
+            for (QWidget *row : list->grid()->cards())
+                out << row->findChild<FitText *>("purchaseNumbers")->text();
+            return out;
+        };
+        const auto listed = [list] {
+            QStringList out;
+            for (const QList<Ticket> &p : list->purchases()) {
+                QList<qint64> shown = TicketPurchase::numbersOf(p);
+                std::sort(shown.begin(), shown.end());
+                out << TicketPurchase::numbers(shown);
+            }
+            return out.mid(0, list->grid()->cards().size());
+        };
+        const QStringList all = drawn();
+        QCOMPARE(all, listed());
+        const QList<QWidget *> allRows = list->grid()->cards();
+
+        QLineEdit *search = list->searchBar()->edit();
+        WindowInput::click(search);
+        const auto typeAndSee = [&](const QString &text) {
+            while (!search->text().isEmpty())
+                QTest::keyClick(search, Qt::Key_Backspace);
+            WindowInput::type(list->window(), text);
+            settle();
+            QCOMPARE(search->text(), text);
+            QCOMPARE(drawn(), listed());
+        };
+        // Her name finds her whole purchase: the row on view before.
+        const QString whole = TicketPurchase::numbers({1, 2, 12});
+        typeAndSee(QStringLiteral("Ana"));
+        QCOMPARE(drawn(), QStringList{whole});
+        QWidget *const wholeRow = list->grid()->cards().first();
+        // Compared as addresses: a row made anew leaves the old one deleted.
+        QVERIFY(wholeRow == allRows.at(all.indexOf(whole)));
+        // One ticket's code finds that ticket alone: a row of its own.
+        typeAndSee(numbers.at(11).code);
+        QCOMPARE(drawn(), QStringList{TicketPurchase::numbers({12})});
+        QVERIFY(!allRows.contains(list->grid()->cards().first()));
+        typeAndSee(QStringLiteral("Ana"));
+        QVERIFY(list->grid()->cards() == QList<QWidget *>{wholeRow});
+        typeAndSee(QString());
+        QCOMPARE(drawn(), all);
+        QVERIFY(list->grid()->cards() == allRows);
     }
 
     // Five tickets or more go two across in the purchase sheet, each tile

@@ -291,6 +291,19 @@ QWidget *TicketListScreen::cardAt(int index) {
         [this](const QList<Ticket> &sorted) { openPurchase(sorted); }, grid());
 }
 
+qint64 TicketListScreen::cardKey(int index) const {
+    if (m_first)
+        return -1;
+    const QList<qsizetype> &shown = groups().at(index);
+    const auto it = m_rowKeys.constFind(shown);
+    return it != m_rowKeys.constEnd() ? *it : *m_rowKeys.insert(shown, m_rowKeys.size());
+}
+
+void TicketListScreen::forgetRows() {
+    m_rowKeys.clear();
+    forgetCards();
+}
+
 void TicketListScreen::openPurchase(const QList<Ticket> &tickets) {
     QPointer<TicketListScreen> self(this);
     TicketPurchaseSheet::show(m_api, this, m_event, tickets, this, [self] {
@@ -316,6 +329,7 @@ void TicketListScreen::load(bool quiet) {
         if (r.ok())
             return self->showTickets(std::move(r.value()));
         self->m_first.reset();
+        self->forgetRows();
         self->setError(errorText(r.error()));
         self->setLoading(false);
         self->render();
@@ -349,6 +363,7 @@ void TicketListScreen::showTickets(QList<Ticket> tickets) {
     setError(std::nullopt);
     m_searchTexts.forget();
     forgetPurchases();
+    forgetRows();
     setLoading(false);
     render();
     m_searchTexts.prepare(m_tickets, TicketPurchase::searchTextOf);

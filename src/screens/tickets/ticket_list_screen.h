@@ -6,6 +6,7 @@
 #include "ui/kit/list_page.h"
 #include "ui/navigator.h"
 
+#include <QHash>
 #include <QList>
 
 #include <functional>
@@ -54,6 +55,9 @@ protected:
     // A purchase's row is made only as the list grows to it.
     int cardCount() const override { return int(m_first ? m_first->size() : groups().size()); }
     QWidget *cardAt(int index) override;
+    // A search can show part of a purchase: a row is named by the very
+    // tickets it shows, so it comes back only as it was.
+    qint64 cardKey(int index) const override;
     void reload(bool quiet) override { load(quiet); }
     void render() override;
 
@@ -66,6 +70,8 @@ private:
     // A new search, order or load: the purchases are worked out again, and
     // the first ones of a long list go (another search or order needs the whole).
     void forgetPurchases();
+    // The tickets changed: no row made so far shows them as they are.
+    void forgetRows();
     void showFirst(const QList<Ticket> &first);
     // The purchases as positions in m_tickets, worked out once per search,
     // order or load; no ticket is copied for them.
@@ -83,6 +89,8 @@ private:
     mutable SearchTexts m_searchTexts;
     // The first purchases on view while a long list's rest is read.
     std::optional<QList<QList<Ticket>>> m_first;
+    // The rows' keys, one for each set of positions in m_tickets a row showed.
+    mutable QHash<QList<qsizetype>, qint64> m_rowKeys;
     CallHandle m_load;
 
     TextLabel *m_errorLine = nullptr;
