@@ -714,7 +714,7 @@ private slots:
         auto *list = new TicketListScreen(AppSession::api(), storedEvent(id), prize);
         Host host(list);
         QTRY_VERIFY(!list->isLoading());
-        settle();
+        letLayoutsRun();
         const auto drawn = [list] {
             QStringList out;
             for (QWidget *row : list->grid()->cards())
@@ -740,7 +740,7 @@ private slots:
             while (!search->text().isEmpty())
                 QTest::keyClick(search, Qt::Key_Backspace);
             WindowInput::type(list->window(), text);
-            settle();
+            letLayoutsRun();
             QCOMPARE(search->text(), text);
             QCOMPARE(drawn(), listed());
         };
