@@ -125,7 +125,28 @@ inline int runSizes(const char *title, const std::vector<int> &sizes, const char
     QStringList seedArgs{QStringLiteral("--seed"), dir};
     for (const int size : sizes)
         seedArgs << QString::number(size);
-    const QStringList account = QString::fromUtf8(runChild(seedArgs, 3600000)).split(u' ', Qt::SkipEmptyParts);
+    // TARVIK_BENCH_SEED keeps each benchmark's seeded data in a folder of its
+    // own, so later runs (of another build too) measure the very same records
+    // without seeding them again; each run works on a copy, as the stand-in
+    // writes into its folder.
+    const QString keepRoot = qEnvironmentVariable("TARVIK_BENCH_SEED");
+    const QString kept = keepRoot.isEmpty() ? QString()
+                                            : keepRoot + u'/' + QCoreApplication::applicationName() + u'-' +
+                                                  seedArgs.mid(2).join(u'-');
+    QByteArray seeded;
+    if (!kept.isEmpty()) {
+        QFile account(kept + QStringLiteral("/account"));
+        if (account.open(QIODevice::ReadOnly) && copyTree(kept + QStringLiteral("/server"), dir))
+            seeded = account.readAll();
+    }
+    if (seeded.isEmpty()) {
+        seeded = runChild(seedArgs, 3600000);
+        QFile account(kept + QStringLiteral("/account"));
+        if (!kept.isEmpty() && !seeded.isEmpty() && copyTree(dir, kept + QStringLiteral("/server")) &&
+            account.open(QIODevice::WriteOnly))
+            account.write(seeded);
+    }
+    const QStringList account = QString::fromUtf8(seeded).split(u' ', Qt::SkipEmptyParts);
     if (account.size() != 2 + qsizetype(sizes.size()))
         return 1;
 
