@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -248,6 +249,18 @@ private slots:
         QTest::newRow("non-ASCII") << QByteArray("\"2024-05-01T15:30:00\xEF\xBC\xBA\"") << QString::fromUtf8("2024-05-01T15:30:00\xEF\xBC\xBA");
         QTest::newRow("day") << QByteArray("\"2024-05-01\"") << "2024-05-01";
         QTest::newRow("bad") << QByteArray("\"2024-02-30\"") << "2024-02-30";
+        // The server's own form, "2024-05-01T15:30:00.000Z", and texts of its length that are not quite it.
+        for (const char *text : {"2024-02-29T23:59:59.999Z", "2023-02-29T12:00:00.000Z", "2100-02-29T12:00:00.000Z",
+                                 "2000-02-29T00:00:00.000Z", "2024-04-31T12:00:00.000Z", "2024-12-31T23:59:59.999Z",
+                                 "2025-01-01T00:00:00.000Z", "1969-12-31T23:59:59.999Z", "1900-03-01T00:00:00.001Z",
+                                 "0001-01-01T00:00:00.000Z", "0000-01-01T00:00:00.000Z", "9999-12-31T23:59:59.999Z",
+                                 "2024-00-10T12:00:00.000Z", "2024-13-10T12:00:00.000Z", "2024-05-00T12:00:00.000Z",
+                                 "2024-05-01T24:00:00.000Z", "2024-05-01T23:60:00.000Z", "2024-05-01T23:59:60.000Z",
+                                 "2024-05-0xT12:00:00.000Z", "2024-05-01T12:00:0:.000Z", "2024-05-01T12:00:00.00/Z",
+                                 "2024/05/01T12:00:00.000Z", "2024-05-01 12:00:00.000Z", "2024-05-01t12:00:00.000z",
+                                 "2024-05-01T12:00:00,125Z", "2024-05-01T12:00:00.1250", "2024-05-01T12:00:00+0500",
+                                 "2024-05-01T12:00:00.000+", "+024-05-01T12:00:00.000Z", "2024-05-01T12:00:00.000Z "})
+            QTest::newRow(text) << '"' + QByteArray(text) + '"' << QString::fromLatin1(text);
     }
     void instantsInPlace() {
         QFETCH(QByteArray, json);
@@ -259,8 +272,17 @@ private slots:
         QCOMPARE(fails(json, [](const JsonReader &r) { r.zoneKeptInstant("k"); }), !valid);
         QCOMPARE(fails(json, [](const JsonReader &r) { r.strictInstant("k"); }), !valid);
         if (valid) {
-            QCOMPARE(*r.zoneKeptInstant("k"), *parseIsoInstant(text));
-            QCOMPARE(*r.strictInstant("k"), *parseIsoLocal(text));
+            // The same instant on the same clock: its zone and offset too.
+            const QDateTime kept = *r.zoneKeptInstant("k");
+            QCOMPARE(kept, *parseIsoInstant(text));
+            QCOMPARE(kept.timeSpec(), parseIsoInstant(text)->timeSpec());
+            QCOMPARE(kept.offsetFromUtc(), parseIsoInstant(text)->offsetFromUtc());
+            const QDateTime strict = *r.strictInstant("k");
+            QCOMPARE(strict, *parseIsoLocal(text));
+            QCOMPARE(strict.timeSpec(), parseIsoLocal(text)->timeSpec());
+            QCOMPARE(strict.offsetFromUtc(), parseIsoLocal(text)->offsetFromUtc());
+            QCOMPARE(strict.date(), parseIsoLocal(text)->date());
+            QCOMPARE(strict.time(), parseIsoLocal(text)->time());
         }
         QVERIFY(fails("5", [](const JsonReader &r) { r.strictInstant("k"); }));
     }
@@ -338,6 +360,39 @@ private slots:
         QCOMPARE(strict, instant);
         QCOMPARE(strict.date(), libc.date());
         QCOMPARE(strict.time(), libc.time());
+        // The same instant as the server writes it ("…T06:59:59.000Z").
+        const JsonDocument server = JsonDocument::parse("{\"at\":\"" + utcInstantText(instant).toUtf8() + "\"}");
+        const QDateTime read = *readerOf(server).strictInstant("at");
+        QCOMPARE(read, instant);
+        QCOMPARE(read.date(), libc.date());
+        QCOMPARE(read.time(), libc.time());
+        QCOMPARE(read.offsetFromUtc(), libc.offsetFromUtc());
+    }
+
+    // The server's instants on a book's clock, around its daylight-saving changes and read
+    // so that each offset follows the other: each with the offset then in force.
+    void serverFormOnABooksClock() {
+        const auto unset = qScopeGuard([] { LocalZone::setBookZone(QString()); });
+        const char *const texts[] = {
+            "2024-03-10T06:59:59.999Z", "2024-03-10T07:00:00.000Z", "2024-03-10T06:59:59.999Z",
+            "2024-11-03T05:59:59.999Z", "2024-11-03T06:00:00.000Z", "2024-11-03T06:30:00.000Z",
+            "2024-04-07T02:59:59.999Z", "2024-04-07T03:00:00.000Z", "2024-09-08T03:59:59.999Z",
+            "2024-09-08T04:00:00.000Z", "2024-09-08T03:59:59.999Z", "1850-06-01T12:00:00.000Z"};
+        for (const char *zone : {"America/New_York", "America/Santiago", "America/Lima", "UTC"}) {
+            LocalZone::setBookZone(QString::fromLatin1(zone));
+            const QTimeZone book(zone);
+            for (const char *text : texts) {
+                const QDateTime expected =
+                    QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs).toTimeZone(book);
+                const JsonDocument doc = JsonDocument::parse("{\"at\":\"" + QByteArray(text) + "\"}");
+                const QDateTime read = *readerOf(doc).strictInstant("at");
+                const QByteArray where = QByteArray(zone) + ' ' + text;
+                QVERIFY2(read == expected, where);
+                QVERIFY2(read.date() == expected.date() && read.time() == expected.time(), where);
+                QVERIFY2(read.offsetFromUtc() == expected.offsetFromUtc(), where);
+                QVERIFY2(read.timeSpec() == (expected.offsetFromUtc() ? Qt::OffsetFromUTC : Qt::UTC), where);
+            }
+        }
     }
 
     // A change of TZ while the app runs: dates read afterwards, and those read before

@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -221,10 +222,97 @@ std::optional<QDateTime> localOf(const std::optional<IsoParts> &p) {
 
 } // namespace
 
+namespace {
+
+// The form the server writes every instant in: "0" for a digit, any other
+// byte itself.
+constexpr std::string_view kServerForm = "0000-00-00T00:00:00.000Z";
+
+// Of its 8 bytes from `from`: the bytes that are digits (all bits set).
+constexpr quint64 serverFormDigits(size_t from) {
+    quint64 mask = 0;
+    for (size_t i = 0; i < 8; ++i)
+        if (kServerForm[from + i] == '0')
+            mask |= quint64(0xFF) << (8 * i);
+    return mask;
+}
+
+// Of its 8 bytes from `from`: the other bytes, as they must be.
+constexpr quint64 serverFormMarks(size_t from) {
+    quint64 marks = 0;
+    for (size_t i = 0; i < 8; ++i)
+        if (kServerForm[from + i] != '0')
+            marks |= quint64(static_cast<unsigned char>(kServerForm[from + i])) << (8 * i);
+    return marks;
+}
+
+// Whether 8 bytes (in memory order) have the form's marks and digits where
+// its digits are: a digit is 0x30 to 0x39, so its high half is 3 and adding
+// 6 keeps it 3 (no byte carries into the next while the first test holds).
+template <size_t from>
+bool hasServerForm(quint64 bytes) {
+    constexpr quint64 kHigh = 0xF0F0F0F0F0F0F0F0;
+    constexpr quint64 kThrees = 0x3030303030303030;
+    constexpr quint64 kSixes = 0x0606060606060606;
+    constexpr quint64 digits = serverFormDigits(from);
+    constexpr quint64 marks = serverFormMarks(from);
+    return (bytes & ~digits) == marks && (bytes & digits & kHigh) == (digits & kThrees) &&
+           ((bytes + (digits & kSixes)) & digits & kHigh) == (digits & kThrees);
+}
+
+// The form the server writes every instant in, "2024-05-01T12:30:00.000Z",
+// read straight to milliseconds since the epoch; nothing for any other text,
+// which partsOf() reads (to the same instant where both read it). A list of
+// thousands of records reads one such instant each, and building a QDate and
+// a QTime for each costs more than the rest of its reading.
+std::optional<qint64> serverFormUtcMSecs(std::string_view s) {
+    static_assert(kServerForm.size() == 24 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    if (s.size() != kServerForm.size())
+        return std::nullopt;
+    quint64 words[3];
+    std::memcpy(words, s.data(), sizeof(words));
+    if (!hasServerForm<0>(words[0]) || !hasServerForm<8>(words[1]) || !hasServerForm<16>(words[2]))
+        return std::nullopt;
+    const auto d = [s](size_t i) { return int(s[i] - '0'); };
+    const int year = d(0) * 1000 + d(1) * 100 + d(2) * 10 + d(3);
+    const int month = d(5) * 10 + d(6);
+    const int day = d(8) * 10 + d(9);
+    const int hour = d(11) * 10 + d(12);
+    const int minute = d(14) * 10 + d(15);
+    const int second = d(17) * 10 + d(18);
+    const int msec = d(20) * 100 + d(21) * 10 + d(22);
+    // Year 0 is no year of the calendar QDate keeps: partsOf() refuses it.
+    if (year == 0 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (day > kMonthDays[month - 1] + (month == 2 && leap))
+        return std::nullopt;
+    // Days since 1970-01-01 on the proleptic Gregorian calendar, as QDate
+    // counts them: years taken from March, so a leap day ends its year.
+    const int y = year - (month <= 2);
+    const int era = y / 400; // y >= 0 here
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const qint64 days = qint64(era) * 146097 + dayOfEra - 719468;
+    return days * 86'400'000 + ((hour * 60 + minute) * 60 + second) * qint64(1000) + msec;
+}
+
+} // namespace
+
 std::optional<QDateTime> parseIsoInstant(QStringView text) { return instantOf(partsOf(text)); }
-std::optional<QDateTime> parseIsoInstant(std::string_view utf8) { return instantOf(partsOf(utf8)); }
+std::optional<QDateTime> parseIsoInstant(std::string_view utf8) {
+    if (const std::optional<qint64> ms = serverFormUtcMSecs(utf8))
+        return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
+    return instantOf(partsOf(utf8));
+}
 std::optional<QDateTime> parseIsoLocal(QStringView text) { return localOf(partsOf(text)); }
-std::optional<QDateTime> parseIsoLocal(std::string_view utf8) { return localOf(partsOf(utf8)); }
+std::optional<QDateTime> parseIsoLocal(std::string_view utf8) {
+    if (const std::optional<qint64> ms = serverFormUtcMSecs(utf8))
+        return LocalZone::atUtcMSecs(*ms);
+    return localOf(partsOf(utf8));
+}
 
 QString dayText(const QDate &date) {
     return QStringLiteral("%1-%2-%3")

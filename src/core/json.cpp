@@ -109,15 +109,21 @@ double JsonValue::toNumber() const {
     }
 }
 
-Cents JsonValue::toCents() const {
-    const dom::element e = JsonValueAccess::get(*this);
-    std::optional<Cents> cents;
+namespace {
+
+bool isNumberElement(const dom::element &e) {
+    const dom::element_type t = e.type();
+    return t == dom::element_type::INT64 || t == dom::element_type::DOUBLE || t == dom::element_type::UINT64;
+}
+
+// A number as exact cents; nothing when the amount does not fit in 64 bits.
+std::optional<Cents> centsOfNumber(const dom::element &e) {
     switch (e.type()) {
     case dom::element_type::INT64: {
         qint64 hundredths = 0;
-        if (!__builtin_mul_overflow(e.get_int64().value_unsafe(), 100, &hundredths))
-            cents = Cents(hundredths);
-        break;
+        if (__builtin_mul_overflow(e.get_int64().value_unsafe(), 100, &hundredths))
+            return std::nullopt;
+        return Cents(hundredths);
     }
     case dom::element_type::DOUBLE: {
         // The parser keeps the number as a double. Below 2^46 units its
@@ -132,19 +138,24 @@ Cents JsonValue::toCents() const {
         // other number (more decimals to round, a large one) goes by its text.
         if (std::fabs(units) < kHundredthsExactBelow) {
             const double hundredths = std::nearbyint(units * 100.0);
-            if (hundredths / 100.0 == units) {
-                cents = Cents(qint64(hundredths));
-                break;
-            }
+            if (hundredths / 100.0 == units)
+                return Cents(qint64(hundredths));
         }
         char text[32];
         const auto written = std::to_chars(std::begin(text), std::end(text), units);
-        cents = Cents::fromDecimal(std::string_view(text, size_t(written.ptr - text)));
-        break;
+        return Cents::fromDecimal(std::string_view(text, size_t(written.ptr - text)));
     }
-    case dom::element_type::UINT64: break;
-    default: typeError("a number");
+    default: return std::nullopt; // beyond 64-bit signed
     }
+}
+
+} // namespace
+
+Cents JsonValue::toCents() const {
+    const dom::element e = JsonValueAccess::get(*this);
+    if (!isNumberElement(e))
+        typeError("a number");
+    const std::optional<Cents> cents = centsOfNumber(e);
     if (!cents)
         typeError("an amount within 64 bits");
     return *cents;
@@ -234,9 +245,84 @@ std::optional<JsonDocument> JsonDocument::tryParse(const QByteArray &bytes) {
     }
 }
 
+// A record's reader asks for its keys in about the order the server writes
+// them, so a search starts just after the key found last and comes round to
+// it: most keys are found at the first look, where a search from the top
+// would pass every key before them. A list of thousands of records makes
+// over a dozen searches a record, so the search and the key's comparison
+// are written out here, and each typed read below checks the value's type
+// once, on the element itself.
+struct JsonReaderAccess {
+    static dom::object::iterator next(const JsonReader &r) {
+        dom::object::iterator at;
+        std::memcpy(static_cast<void *>(&at), r.m_next, sizeof(at));
+        return at;
+    }
+    static void setNext(const JsonReader &r, const dom::object::iterator &at) {
+        std::memcpy(r.m_next, static_cast<const void *>(&at), sizeof(at));
+    }
+
+    // Keys are short: two overlapping loads compare up to 16 bytes without
+    // a call.
+    static bool sameBytes(const char *a, const char *b, size_t n) {
+        if (n >= 8) {
+            if (n > 16)
+                return std::memcmp(a, b, n) == 0;
+            quint64 x, y, xe, ye;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            std::memcpy(&xe, a + n - 8, 8);
+            std::memcpy(&ye, b + n - 8, 8);
+            return ((x ^ y) | (xe ^ ye)) == 0;
+        }
+        if (n >= 4) {
+            quint32 x, y, xe, ye;
+            std::memcpy(&x, a, 4);
+            std::memcpy(&y, b, 4);
+            std::memcpy(&xe, a + n - 4, 4);
+            std::memcpy(&ye, b + n - 4, 4);
+            return ((x ^ y) | (xe ^ ye)) == 0;
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+
+    static bool isKey(const dom::object::iterator &field, std::string_view key) {
+        return field.key_length() == key.size() && sameBytes(field.key_c_str(), key.data(), key.size());
+    }
+
+    // The key's value; false when the key is absent or its value is null.
+    [[gnu::always_inline]] static inline bool find(const JsonReader &r, std::string_view key, dom::element &value) {
+        const dom::object obj = JsonValueAccess::get(r.m_object).get_object().value_unsafe();
+        const dom::object::iterator from = next(r);
+        const dom::object::iterator end = obj.end();
+        dom::object::iterator field = from;
+        for (; field != end; ++field)
+            if (isKey(field, key))
+                return take(r, field, value);
+        for (field = obj.begin(); field != from; ++field)
+            if (isKey(field, key))
+                return take(r, field, value);
+        return false;
+    }
+
+    [[gnu::always_inline]] static inline bool take(const JsonReader &r, dom::object::iterator field, dom::element &value) {
+        value = field.value();
+        ++field;
+        setNext(r, field);
+        return value.type() != dom::element_type::NULL_VALUE;
+    }
+};
+
 JsonReader::JsonReader(const JsonValue &object) : m_object(object) {
-    if (!object.isObject())
+    dom::object obj;
+    if (JsonValueAccess::get(object).get_object().get(obj))
         typeError("an object");
+    static_assert(sizeof(dom::object::iterator) <= sizeof(m_next), "JsonReader's place too small");
+    static_assert(std::is_trivially_copyable_v<dom::object::iterator>);
+    JsonReaderAccess::setNext(*this, obj.begin());
 }
 
 void JsonReader::fail(std::string_view key, const char *expected) {
@@ -244,33 +330,10 @@ void JsonReader::fail(std::string_view key, const char *expected) {
 }
 
 std::optional<JsonValue> JsonReader::value(std::string_view key) const {
-    static_assert(sizeof(dom::object::iterator) <= sizeof(m_next), "JsonReader's place too small");
-    static_assert(std::is_trivially_copyable_v<dom::object::iterator>);
-    const dom::object obj = JsonValueAccess::get(m_object).get_object().value_unsafe();
-    // A record's reader asks for its keys in about the order the server
-    // writes them, so the search starts after the key found last and comes
-    // round to it: most keys are then found at the first look, where a
-    // search from the top would pass every key before them.
-    dom::object::iterator from = obj.begin();
-    if (m_hasNext)
-        std::memcpy(static_cast<void *>(&from), m_next, sizeof(from));
-    const auto found = [this, key](dom::object::iterator field, dom::object::iterator end) -> std::optional<dom::element> {
-        for (; field != end; ++field)
-            if (field.key_equals(key)) {
-                const dom::element e = field.value();
-                ++field;
-                std::memcpy(m_next, static_cast<const void *>(&field), sizeof(field));
-                m_hasNext = true;
-                return e;
-            }
+    dom::element e;
+    if (!JsonReaderAccess::find(*this, key, e))
         return std::nullopt;
-    };
-    std::optional<dom::element> e = found(from, obj.end());
-    if (!e && m_hasNext)
-        e = found(obj.begin(), from);
-    if (!e || e->is_null())
-        return std::nullopt;
-    return JsonValueAccess::make(*e);
+    return JsonValueAccess::make(e);
 }
 
 JsonReader JsonReader::elementObject(std::string_view key, const JsonValue &item) {
@@ -332,25 +395,25 @@ JsonReader JsonReader::requiredObject(std::string_view key) const {
 // numbers
 
 std::optional<qint64> JsonReader::integerOpt(std::string_view key) const {
-    const auto v = value(key);
-    if (!v)
+    dom::element e;
+    if (!JsonReaderAccess::find(*this, key, e))
         return std::nullopt;
-    if (v->type() != JsonValue::Type::Integer)
+    if (e.type() != dom::element_type::INT64)
         fail(key, "a JSON integer");
-    return v->toInteger();
+    return e.get_int64().value_unsafe();
 }
 
 qint64 JsonReader::integer(std::string_view key, qint64 fallback) const { return integerOpt(key).value_or(fallback); }
 
 std::optional<qint64> JsonReader::wholeOpt(std::string_view key) const {
-    const auto v = value(key);
-    if (!v)
+    dom::element e;
+    if (!JsonReaderAccess::find(*this, key, e))
         return std::nullopt;
-    if (v->type() == JsonValue::Type::Integer)
-        return v->toInteger();
-    if (v->type() != JsonValue::Type::Double)
+    if (e.type() == dom::element_type::INT64)
+        return e.get_int64().value_unsafe();
+    if (!isNumberElement(e))
         fail(key, "a number");
-    const double d = std::trunc(v->toNumber());
+    const double d = std::trunc(JsonValueAccess::make(e).toNumber());
     if (!std::isfinite(d) || d >= 9.2233720368547758e18 || d < -9.2233720368547758e18)
         fail(key, "a number within 64 bits");
     return qint64(d);
@@ -370,16 +433,14 @@ std::optional<double> JsonReader::amountOpt(std::string_view key) const {
 double JsonReader::amount(std::string_view key, double fallback) const { return amountOpt(key).value_or(fallback); }
 
 std::optional<Cents> JsonReader::centsOpt(std::string_view key) const {
-    const auto v = value(key);
-    if (!v)
+    dom::element e;
+    if (!JsonReaderAccess::find(*this, key, e))
         return std::nullopt;
-    if (!v->isNumber())
+    if (!isNumberElement(e))
         fail(key, "a number");
-    try {
-        return v->toCents();
-    } catch (const JsonReadError &) {
-        fail(key, "an amount within 64 bits");
-    }
+    if (const std::optional<Cents> cents = centsOfNumber(e))
+        return cents;
+    fail(key, "an amount within 64 bits");
 }
 
 Cents JsonReader::cents(std::string_view key, Cents fallback) const { return centsOpt(key).value_or(fallback); }
@@ -387,11 +448,11 @@ Cents JsonReader::cents(std::string_view key, Cents fallback) const { return cen
 // texts
 
 std::optional<std::string_view> JsonReader::stringView(std::string_view key) const {
-    const auto v = value(key);
-    if (!v)
+    dom::element e;
+    if (!JsonReaderAccess::find(*this, key, e))
         return std::nullopt;
     std::string_view s;
-    if (JsonValueAccess::get(*v).get_string().get(s))
+    if (e.get_string().get(s))
         fail(key, "text");
     return s;
 }

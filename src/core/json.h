@@ -162,13 +162,13 @@ public:
     [[noreturn]] static void fail(std::string_view key, const char *expected);
 
 private:
+    friend struct JsonReaderAccess;
     static JsonReader elementObject(std::string_view key, const JsonValue &item);
     // The key's string where it lies in the document; nothing when absent.
     std::optional<std::string_view> stringView(std::string_view key) const;
     JsonValue m_object;
-    // Where value() looks first: just after the key it found last.
+    // Where a search for a key starts: just after the key found last.
     alignas(8) mutable unsigned char m_next[16] = {};
-    mutable bool m_hasNext = false;
 };
 
 // Reads a whole list of records from an array value.

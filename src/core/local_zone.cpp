@@ -354,10 +354,32 @@ QDateTime LocalZone::toLocal(const QDateTime &instant) {
     return atUtcMSecs(instant.toMSecsSinceEpoch());
 }
 
+namespace {
+
+// The instant at a fixed offset, as QDateTime::fromMSecsSinceEpoch makes it.
+// Made from nothing, a QDateTime with an offset first sets up its zone and
+// then its instant, each its own step; a copy of one already at that offset
+// only takes the new instant. A list of thousands of dated records reads
+// them nearly all at one or two offsets.
+QDateTime atFixedOffset(qint64 ms, int offsetSecs) {
+    struct Model {
+        int offsetSecs = 0;
+        QDateTime at;
+    };
+    thread_local Model model{0, QDateTime::fromMSecsSinceEpoch(0, Qt::OffsetFromUTC, 0)};
+    if (model.offsetSecs != offsetSecs)
+        model = {offsetSecs, QDateTime::fromMSecsSinceEpoch(0, Qt::OffsetFromUTC, offsetSecs)};
+    QDateTime dt = model.at;
+    dt.setMSecsSinceEpoch(ms);
+    return dt;
+}
+
+} // namespace
+
 QDateTime LocalZone::atUtcMSecs(qint64 ms) {
     const ZoneTable &t = current();
     if (t.useLibc)
         return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
     const qint64 secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offsetIn(t, secs));
+    return atFixedOffset(ms, offsetIn(t, secs));
 }
