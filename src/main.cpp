@@ -107,8 +107,13 @@ int main(int argc, char **argv) {
                      });
     VersionCheck versionCheck(api);
     StartUp::run({api, AppLock::instance(), Outbox::instance()}, [&] {
-        root = new TarvikApp(api, session);
-        WindowPlacement::restore(root, Preferences::shared());
+        // Placed and shown before its first screen is built: the X server
+        // maps the window while the screen is made, and the first frame,
+        // painted once both are done, is the whole screen.
+        root = new TarvikApp(api, session, [](TarvikApp *window) {
+            WindowPlacement::restore(window, Preferences::shared());
+            window->show();
+        });
         WindowPlacement::keep(root, Preferences::shared());
         SharedIntake::instance().acceptDrops(root);
         // After everything else the first frame starts (the screens' refreshes go out first).
@@ -127,7 +132,6 @@ int main(int argc, char **argv) {
             std::fflush(stdout);
             QApplication::exit(0);
         });
-        root->show();
     });
     const int code = app.exec();
     delete root;
