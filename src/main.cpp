@@ -80,8 +80,6 @@ int main(int argc, char **argv) {
     PrivateFiles::clearDownloads();
     // Before anything writes there: the first use empties what a killed run left.
     ScratchFolder::path();
-    loadAppFonts();
-    Theme::instance().install(&app);
     // The one client and its session, handed to every screen from here.
     ApiService &api = ApiService::instance();
     Session &session = api.session();
@@ -106,6 +104,10 @@ int main(int argc, char **argv) {
                          SharedIntake::instance().deliver(items);
                      });
     VersionCheck versionCheck(api);
+    // The fonts wait for the font matching prepared on another thread; all
+    // above needs none of it and runs meanwhile.
+    loadAppFonts();
+    Theme::instance().install(&app);
     StartUp::run({api, AppLock::instance(), Outbox::instance()}, [&] {
         // Placed and shown before its first screen is built: the X server
         // maps the window while the screen is made, and the first frame,
