@@ -80,8 +80,6 @@ int main(int argc, char **argv) {
     PrivateFiles::clearDownloads();
     // Before anything writes there: the first use empties what a killed run left.
     ScratchFolder::path();
-    loadAppFonts();
-    Theme::instance().install(&app);
     // The one client and its session, handed to every screen from here.
     ApiService &api = ApiService::instance();
     Session &session = api.session();
@@ -106,9 +104,18 @@ int main(int argc, char **argv) {
                          SharedIntake::instance().deliver(items);
                      });
     VersionCheck versionCheck(api);
+    // The fonts wait for the font matching prepared on another thread; all
+    // above needs none of it and runs meanwhile.
+    loadAppFonts();
+    Theme::instance().install(&app);
     StartUp::run({api, AppLock::instance(), Outbox::instance()}, [&] {
-        root = new TarvikApp(api, session);
-        WindowPlacement::restore(root, Preferences::shared());
+        // Placed and shown before its first screen is built: the X server
+        // maps the window while the screen is made, and the first frame,
+        // painted once both are done, is the whole screen.
+        root = new TarvikApp(api, session, [](TarvikApp *window) {
+            WindowPlacement::restore(window, Preferences::shared());
+            window->show();
+        });
         WindowPlacement::keep(root, Preferences::shared());
         SharedIntake::instance().acceptDrops(root);
         // After everything else the first frame starts (the screens' refreshes go out first).
@@ -127,7 +134,6 @@ int main(int argc, char **argv) {
             std::fflush(stdout);
             QApplication::exit(0);
         });
-        root->show();
     });
     const int code = app.exec();
     delete root;

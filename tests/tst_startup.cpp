@@ -728,6 +728,40 @@ private slots:
         QCOMPARE(nav->depth(), 3);
     }
 
+    // A window placed and shown before its first screen is built (as the app
+    // starts) paints nothing until that screen is in place: its first frame
+    // shows the screen, never an empty window.
+    void shownBeforeItsScreenPaintsTheScreenFirst() {
+        Client c;
+        RootScreens::set([] { return label(QStringLiteral("signIn")); }, {});
+        struct FirstPaint : QObject {
+            bool seen = false;
+            QString top; // the navigator's top route as the window first painted
+            bool eventFilter(QObject *watched, QEvent *event) override {
+                auto *widget = qobject_cast<QWidget *>(watched);
+                if (!seen && event->type() == QEvent::Paint && widget &&
+                    widget->window()->objectName() == QLatin1String("tarvikApp")) {
+                    seen = true;
+                    const QWidget *route = Navigator::root() ? Navigator::root()->topRoute() : nullptr;
+                    top = route ? route->objectName() : QStringLiteral("none");
+                }
+                return false;
+            }
+        } firstPaint;
+        qApp->installEventFilter(&firstPaint);
+        bool shownFirst = false;
+        TarvikApp app(*c.api, c.api->session(), [&shownFirst](TarvikApp *window) {
+            window->resize(Gallery::kDesktop);
+            window->show();
+            shownFirst = window->isVisible();
+        });
+        QVERIFY(shownFirst);
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QTRY_VERIFY(firstPaint.seen);
+        qApp->removeEventFilter(&firstPaint);
+        QCOMPARE(firstPaint.top, QStringLiteral("signIn"));
+    }
+
     // ---- Closing the window ----------------------------------------------------
 
     // The window's close button (a close event sent to the app's window) asks

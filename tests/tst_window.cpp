@@ -146,17 +146,25 @@ private slots:
         QVERIFY(!(window.windowState() & Qt::WindowMaximized));
     }
 
-    // The surface mapped ahead of the first frame is the one that frame paints, whole.
+    // The surface mapped ahead of the first frame (here, or on a pool thread
+    // while the window shows) is the one that frame paints, whole.
+    void surfaceMappedBeforeFirstFrame_data() {
+        QTest::addColumn<bool>("aside");
+        QTest::newRow("here") << false;
+        QTest::newRow("aside") << true;
+    }
     void surfaceMappedBeforeFirstFrame() {
+        QFETCH(bool, aside);
+        const auto prefault = aside ? &WindowSurface::prefaultAside : &WindowSurface::prefault;
         QWidget window;
         window.setAutoFillBackground(true);
         QPalette palette = window.palette();
         palette.setColor(QPalette::Window, QColor(0x12, 0x34, 0x56));
         window.setPalette(palette);
         window.resize(640, 480);
-        QVERIFY(!WindowSurface::prefault(&window)); // not made yet
+        QVERIFY(!prefault(&window)); // not made yet
         window.winId();
-        QVERIFY(WindowSurface::prefault(&window));
+        QVERIFY(prefault(&window));
         QCOMPARE(window.backingStore()->size(), QSize(640, 480));
         const auto *before = dynamic_cast<const QImage *>(window.backingStore()->paintDevice());
         QVERIFY(before);

@@ -13,4 +13,9 @@ namespace WindowSurface {
 // True when the pages were mapped.
 bool prefault(QWidget *window);
 
+// The same, with the pages mapped on a pool thread while this one goes on
+// (to map the window, build what it shows): the store is made here, at once.
+// True when the store was made and its pages are being mapped.
+bool prefaultAside(QWidget *window);
+
 } // namespace WindowSurface

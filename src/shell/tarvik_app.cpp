@@ -16,7 +16,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TarvikApp::TarvikApp(ApiService &api, Session &session, QWidget *parent) : QWidget(parent) {
+TarvikApp::TarvikApp(ApiService &api, Session &session, QWidget *parent) : TarvikApp(api, session, {}, parent) {}
+
+TarvikApp::TarvikApp(ApiService &api, Session &session, const std::function<void(TarvikApp *)> &placeWindow,
+                     QWidget *parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("tarvikApp"));
     setWindowTitle(QStringLiteral("Tarvik"));
     resize(430, 860);
@@ -28,9 +32,11 @@ TarvikApp::TarvikApp(ApiService &api, Session &session, QWidget *parent) : QWidg
     m_banner = new OfflineBanner(api);
     m_frame->setBanner(m_banner);
     Navigator::setRoot(m_frame->navigator());
-    navigator()->replaceAll(session.isSignedIn() ? RootScreens::signedIn() : RootScreens::signIn());
     Theme::repaintOnChange(this);
     qApp->installEventFilter(this);
+    if (placeWindow)
+        placeWindow(this);
+    navigator()->replaceAll(session.isSignedIn() ? RootScreens::signedIn() : RootScreens::signIn());
 }
 
 TarvikApp::~TarvikApp() {
@@ -53,9 +59,10 @@ void TarvikApp::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     AppLifecycle::instance().watch(windowHandle());
     // The window is made and placed: its surface is mapped in one go before
-    // the first frame writes all of it.
+    // the first frame writes all of it, on another thread while this one
+    // waits for the X server to show the window.
     if (!m_painted)
-        WindowSurface::prefault(this);
+        WindowSurface::prefaultAside(this);
 }
 
 void TarvikApp::closeEvent(QCloseEvent *event) {

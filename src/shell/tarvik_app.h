@@ -19,6 +19,11 @@ class TarvikApp : public QWidget {
     Q_OBJECT
 public:
     TarvikApp(ApiService &api, Session &session, QWidget *parent = nullptr);
+    // placeWindow runs on the window before its first screen is built: one
+    // that places and shows it there has the X server map the window while
+    // the screen is made (nothing paints before the screen is in place).
+    TarvikApp(ApiService &api, Session &session, const std::function<void(TarvikApp *)> &placeWindow,
+              QWidget *parent = nullptr);
     ~TarvikApp() override;
 
     AppFrame *frame() const { return m_frame; }

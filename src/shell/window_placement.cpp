@@ -24,6 +24,10 @@ constexpr int kGrabWidth = 100;
 constexpr int kGrabHeight = 50;
 
 QScreen *screenUnderPointer() {
+    // Where the pointer is takes a round trip to the display server; with one
+    // screen the answer is known without it.
+    if (QGuiApplication::screens().size() == 1)
+        return QGuiApplication::primaryScreen();
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     return screen ? screen : QGuiApplication::primaryScreen();
 }

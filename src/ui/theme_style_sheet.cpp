@@ -298,11 +298,28 @@ QString buildStyleSheet(const Theme &theme) {
         {QStringLiteral("@hint"), c(ColorRole::Hint)},
         {QStringLiteral("@smallButton"), QString::number(Metrics::kSmallButtonHeight) + QStringLiteral("px")},
     };
-    // Longest names first, so "@primaryHover" is not eaten by "@primary".
+    // Longest names first, so "@primaryHover" is not read as "@primary".
     std::sort(tokens.begin(), tokens.end(), [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
-    QString sheet = QString::fromUtf8(kSheet) + controlRoleRules(theme);
-    for (const auto &[token, value] : tokens)
-        sheet.replace(token, value);
-
+    const QString source = QString::fromUtf8(kSheet) + controlRoleRules(theme);
+    // One pass over the sheet (a replace per name went over all of it 34
+    // times, a millisecond of the start): each name becomes its value.
+    const QStringView text(source);
+    QString sheet;
+    sheet.reserve(source.size() + source.size() / 4);
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(u'@'); at >= 0; at = text.indexOf(u'@', from)) {
+        sheet += text.sliced(from, at - from);
+        const QStringView rest = text.sliced(at);
+        const auto token = std::find_if(tokens.cbegin(), tokens.cend(),
+                                        [rest](const auto &t) { return rest.startsWith(t.first); });
+        if (token == tokens.cend()) {
+            sheet += u'@';
+            from = at + 1;
+        } else {
+            sheet += token->second;
+            from = at + token->first.size();
+        }
+    }
+    sheet += text.sliced(from);
     return sheet;
 }
