@@ -74,6 +74,9 @@ int main(int argc, char **argv) {
         return StartNotices::refuseBackend(
             backend, Preferences::shared().string(QStringLiteral("auth_locale")).value_or(QStringLiteral("es")));
     }
+    // Qt's font database is filled on the font thread meanwhile: all up to
+    // loadAppFonts() below needs no font.
+    readFontsAside();
     config::setBackendBaseUrl(backend.check.origin);
     UrlOpener::setLocalBackend(config::isLoopbackHost(QUrl(backend.check.origin).host()));
     // Copies handed to other programs in an earlier run have served.
@@ -104,8 +107,8 @@ int main(int argc, char **argv) {
                          SharedIntake::instance().deliver(items);
                      });
     VersionCheck versionCheck(api);
-    // The fonts wait for the font matching prepared on another thread; all
-    // above needs none of it and runs meanwhile.
+    // The fonts wait for the font matching and Qt's font database, prepared
+    // on another thread; all above needs neither and runs meanwhile.
     loadAppFonts();
     Theme::instance().install(&app);
     StartUp::run({api, AppLock::instance(), Outbox::instance()}, [&] {

@@ -9,6 +9,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -57,10 +59,32 @@ bool familyKnown(const QString &family) { return QFontDatabase::families().conta
 
 // Reading the font configuration takes about as long as connecting to the
 // display, and nothing touches fonts before loadAppFonts(): both run at once.
+// Once the application object exists the same thread may also fill Qt's font
+// database (which needs that object), while the caller sets up what needs no
+// font; whoever waits first without that says the thread is done.
 struct Preparation {
+    enum class Then { Undecided, ReadFonts, Leave };
     bool started = false;
     std::thread worker;
+    std::mutex lock;
+    std::condition_variable decided;
+    Then then = Then::Undecided;
+
+    void decide(Then next) {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (then == Then::Undecided)
+                then = next;
+        }
+        decided.notify_one();
+    }
+    Then awaitDecision() {
+        std::unique_lock<std::mutex> guard(lock);
+        decided.wait(guard, [this] { return then != Then::Undecided; });
+        return then;
+    }
     void wait() {
+        decide(Then::Leave);
         if (worker.joinable())
             worker.join();
     }
@@ -90,15 +114,25 @@ void setUpFontMatching(const QString &folder) {
     FcConfigDestroy(config);
 }
 
+// The worker: the font matching first, then, when asked, Qt's font database
+// from it (the families of every system font and the app's own).
+void prepare(const QString &folder) {
+    setUpFontMatching(folder);
+    if (preparation().awaitDecision() == Preparation::Then::ReadFonts)
+        QFontDatabase::families();
+}
+
 } // namespace
 
 void prepareFonts() {
     Preparation &p = preparation();
     if (!p.started) {
         p.started = true;
-        p.worker = std::thread(setUpFontMatching, appFontFolder());
+        p.worker = std::thread(prepare, appFontFolder());
     }
 }
+
+void readFontsAside() { preparation().decide(Preparation::Then::ReadFonts); }
 
 void loadAppFonts() {
     if (s_loaded)

@@ -11,6 +11,13 @@
 // every load, and the icon font is installed as a TTF beside its web copies.
 void prepareFonts();
 
+// Once the application object exists: the worker started by prepareFonts()
+// also fills Qt's font database, while the caller sets up what needs no
+// font, and loadAppFonts() finds it filled. The caller must reach
+// loadAppFonts() (which waits for the worker) before the application object
+// goes. Without prepareFonts() the database is filled where it is first used.
+void readFontsAside();
+
 // Registers Plus Jakarta Sans (fetched into assets/fonts at setup, or installed
 // beside the app) and the Material icon font. Missing files are not an error:
 // text then falls back to the system font and icons draw nothing.
