@@ -117,11 +117,6 @@ CREATE INDEX IF NOT EXISTS ticket_extras_product ON ticket_extras (product_id);
 constexpr int kMaxEventName = 120;
 constexpr int kMaxEventText = 300;
 constexpr int kMaxEventNotes = 2000;
-// Every product with a quantity gets that many numbered tickets, made and
-// answered in one call under the database's one lock: ten thousand (a
-// four-digit raffle) is made in about a second, where a hundred thousand held
-// every other account up for many seconds.
-constexpr qint64 kMaxNumbered = 10'000;
 
 const QStringList &statuses() {
     static const QStringList list{QStringLiteral("draft"), QStringLiteral("active"), QStringLiteral("done"),
@@ -330,19 +325,24 @@ const Product *Event::product(qint64 productId) const {
     return nullptr;
 }
 
-std::optional<Event> findEvent(Db &db, qint64 bookId, qint64 eventId) {
+std::optional<Event> findEvent(Db &db, qint64 bookId, qint64 eventId, Figures figures) {
     const auto lock = db.lock();
     const auto row = db.queryOne(std::string(kEventColumns) + "WHERE id = ? AND issue_to_track_id = ?",
                                  {eventId, bookId});
     if (!row)
         return std::nullopt;
     std::vector<Event> one{eventFrom(*row)};
-    fillProducts(db, one, "event_id", eventId);
+    if (figures == Figures::Counted) {
+        fillProducts(db, one, "event_id", eventId);
+    } else {
+        for (const DbRow &r : db.query(kProductColumns + " WHERE event_id = ? ORDER BY id", {eventId}))
+            one.front().products.push_back(productOf(r));
+    }
     return std::move(one.front());
 }
 
-Event eventOf(Db &db, qint64 bookId, qint64 eventId) {
-    auto e = findEvent(db, bookId, eventId);
+Event eventOf(Db &db, qint64 bookId, qint64 eventId, Figures figures) {
+    auto e = findEvent(db, bookId, eventId, figures);
     if (!e)
         throw ApiError(404, QStringLiteral("not_found"));
     return std::move(*e);
