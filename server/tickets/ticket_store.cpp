@@ -656,9 +656,9 @@ void writeTicketsWhere(JsonText &out, Db &db, const std::string &where, const QV
         // Straight from the rows into the text, keys in QJsonObject's order.
         const auto write = [&](const DbCursor &c) {
             const qint64 id = c.integer(0);
-            const QString code = c.text(3);
+            const std::string_view code = c.utf8(3);
             out.beginObject();
-            out.key("code").string(code);
+            out.key("code").utf8(code);
             out.key("extras");
             if (const auto found = extras.constFind(id); found != extras.cend()) {
                 out.value(*found);
@@ -671,14 +671,14 @@ void writeTicketsWhere(JsonText &out, Db &db, const std::string &where, const QV
             out.key("holderPhone");
             writeTextOrNull(out, c, 11);
             out.key("id").integer(id);
-            out.key("imageUrl").string(pictureLink(code));
+            out.key("imageUrl").utf8(pictureLinkUtf8(code));
             out.key("number").integer(c.integer(2));
             // Always written: the app reads a missing figure as paid in full.
             out.key("paid").cents(c.integer(6));
             out.key("price").cents(c.integer(5));
             out.key("productId").integer(c.integer(7));
             out.key("productName").utf8(c.utf8(8));
-            out.key("qrUrl").string(qrLink(c.integer(1), id));
+            out.key("qrUrl").utf8(qrLinkUtf8(c.integer(1), id));
             out.key("redeemedAt");
             writeTextOrNull(out, c, 17);
             out.key("saleId");
