@@ -218,6 +218,7 @@ private slots:
     void wordsFollowTheCaller();
     void listAndMarkSold();
     void keptListFollowsEveryWrite();
+    void listGoesByProductThenNewestPurchase();
     void markSoldRaceHasOneWinner();
     void repeatedMarkSoldIsRecordedOnce();
     void paymentSpreadsOverWhatIsOwed();
@@ -1081,6 +1082,33 @@ void ServerTicketsTest::keptListFollowsEveryWrite() {
         QVERIFY2(after == fresh(), what);
         before = after;
     }
+}
+
+// The list's order: product by product, each one's purchases (its tickets
+// of one sale, or one unsold ticket) newest first by their highest number,
+// a purchase's tickets highest first. One sale over two plates is a
+// purchase in each.
+void ServerTicketsTest::listGoesByProductThenNewestPurchase() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Pollada")).id;
+    const qint64 chicken = b.addProduct(id, productBody("Pollada", "plato", "15.00", 4)).products.last().id;
+    const qint64 fish = b.addProduct(id, productBody("Cebiche", "plato", "18.00", 3)).products.last().id;
+    b.print(id, chicken);
+    b.print(id, fish);
+    const QList<Ticket> all = b.tickets(id);
+    QCOMPARE(numbersOf(all), (QList<qint64>{1, 2, 3, 4, 5, 6, 7}));
+    QCOMPARE(all[3].productId, chicken);
+    QCOMPARE(all[4].productId, fish);
+    const auto sell = [&](std::initializer_list<int> numbers) {
+        QJsonArray ids;
+        for (const int n : numbers)
+            ids << all[n - 1].id;
+        return b.call("POST", eventPath(id, "/tickets/mark-sold"), {{"ticketIds", ids}, {"name", "Luis"}}).status;
+    };
+    QCOMPARE(sell({2, 6}), 200);
+    QCOMPARE(sell({1, 3}), 200);
+    QCOMPARE(numbersOf(b.listed(id)), (QList<qint64>{4, 3, 1, 2, 7, 6, 5}));
 }
 
 // Two boards marking the same number at once: one sells it.
