@@ -21,6 +21,7 @@
 
 #include "api/tickets_api.h"
 #include "core/stand_in_server.h"
+#include "tickets/ticket_store.h"
 #include "screens/tickets/number_board.h"
 #include "screens/tickets/ticket_board_screen.h"
 #include "screens/tickets/ticket_list_screen.h"
@@ -59,15 +60,20 @@ bool makeRaffle(ServerFixture &server, const ServerFixture::Account &account, qi
                              .json.value("id")
                              .toInteger();
     const QString at = QStringLiteral("/api/ticket-events/%1").arg(event);
-    const qint64 prize = call("POST", at + QStringLiteral("/products"),
-                              {{"name", "Motocicleta"}, {"kind", "plato"}, {"price", "5.00"}, {"cost", "0.00"}, {"quantity", numbers}})
-                             .json.value("products")
-                             .toArray()
-                             .last()
-                             .toObject()
-                             .value("id")
-                             .toInteger();
-    if (!event || !prize || call("POST", at + QStringLiteral("/tickets/print-sheet"), {{"productId", prize}}).status != 201)
+    const QJsonArray products = call("POST", at + QStringLiteral("/products"),
+                                     {{"name", "Motocicleta"}, {"kind", "plato"}, {"price", "5.00"}, {"cost", "0.00"},
+                                      {"quantity", std::min<qint64>(numbers, standin::tickets::kMaxNumbered)}})
+                                    .json.value("products")
+                                    .toArray();
+    const qint64 prize = products.isEmpty() ? 0 : products.last().toObject().value("id").toInteger();
+    if (!event || !prize)
+        return false;
+    // A product takes no more numbers than the limit when made or raised; one
+    // made before the limit keeps its larger count, as it is set here, and
+    // its sheet is printed through the call all the same.
+    if (numbers > standin::tickets::kMaxNumbered)
+        server.server().context()->db().exec("UPDATE ticket_products SET quantity = ? WHERE id = ?", {numbers, prize});
+    if (call("POST", at + QStringLiteral("/tickets/print-sheet"), {{"productId", prize}}).status != 201)
         return false;
     QList<qint64> ids;
     for (const QJsonValue &v : call("GET", at + QStringLiteral("/tickets")).json.value("items").toArray())

@@ -3,9 +3,11 @@
 
 #include "core/db.h"
 #include "core/json.h"
+#include "core/json_text.h"
 #include "core/stand_in_server.h"
 #include "models/tickets.h"
 #include "platform/barcode_reader.h"
+#include "tickets/ticket_store.h"
 
 #include <algorithm>
 
@@ -215,6 +217,8 @@ private slots:
     void emailGoesToTheMailDrop();
     void wordsFollowTheCaller();
     void listAndMarkSold();
+    void keptListFollowsEveryWrite();
+    void listGoesByProductThenNewestPurchase();
     void markSoldRaceHasOneWinner();
     void repeatedMarkSoldIsRecordedOnce();
     void paymentSpreadsOverWhatIsOwed();
@@ -1026,6 +1030,85 @@ void ServerTicketsTest::listAndMarkSold() {
     const qint64 other = b.create(eventBody("Otra")).id;
     QCOMPARE(b.call("POST", eventPath(other, "/tickets/mark-sold"), {{"ticketIds", QJsonArray{all[0].id}}}).status, 409);
     QCOMPARE(b.incomes().size(), 1);
+}
+
+// The list is kept between asks and given again as it was written; after
+// each write that changes what it shows, by whichever route or connection,
+// it is the list as the tables hold it then, never the one kept before.
+void ServerTicketsTest::keptListFollowsEveryWrite() {
+    ServerFixture f;
+    const Book b(f);
+    const Book::Raffle raffle = b.raffle(8);
+    const qint64 id = raffle.id;
+    const QList<Ticket> &n = raffle.numbers;
+    const auto fresh = [&] {
+        standin::JsonText out;
+        out.beginObject();
+        out.key("items");
+        standin::tickets::writeEventTickets(out, f.server().context()->db(), id);
+        out.endObject();
+        return QByteArray(out.view().data(), qsizetype(out.size()));
+    };
+    const auto post = [&](const char *tail, const QJsonObject &body) { return b.call("POST", eventPath(id, tail), body).status; };
+    const auto owing = [&] {
+        for (const Ticket &t : b.listed(id))
+            if (t.holderName == std::optional<QString>("Ana"))
+                return t.id;
+        return qint64(0);
+    };
+    const auto prize = [&](const char *name, const char *price) {
+        return b.call("PATCH", eventPath(id, "/products/%1").arg(raffle.prize), productBody(name, "plato", price, 8)).status;
+    };
+    const std::vector<std::pair<const char *, std::function<int()>>> writes{
+        {"numbers marked sold", [&] { return post("/tickets/mark-sold", {{"ticketIds", QJsonArray{n[1].id, n[6].id}}, {"name", "Luis"}}); }},
+        {"a sale owing part", [&] { return post("/tickets", saleBody({lineOf(raffle.prize, 1)}, "Ana", 2.0)) == 201 ? 200 : 0; }},
+        {"a part payment", [&] { return post("/tickets/payment", {{"ticketIds", QJsonArray{owing()}}, {"amount", 1.0}}); }},
+        {"the prize renamed", [&] { return prize("Moto", "5.00"); }},
+        {"the unsold numbers' price", [&] { return prize("Moto", "6.00"); }},
+        {"a number let in at the door", [&] { return post("/tickets/redeem", {{"number", n[1].number}}); }},
+        {"another connection's write", [&] {
+             Db other;
+             other.open(f.dataDir() + QStringLiteral("/tarvik.sqlite3"));
+             return other.exec("UPDATE tickets SET holder_name = 'Otra' WHERE id = ?", {n[6].id}) == 1 ? 200 : 0;
+         }},
+    };
+    QByteArray before = b.call("GET", eventPath(id, "/tickets")).body;
+    QCOMPARE(before, fresh());
+    for (const auto &[what, write] : writes) {
+        QCOMPARE(b.call("GET", eventPath(id, "/tickets")).body, before); // kept, unchanged
+        QVERIFY2(write() == 200, what);
+        const QByteArray after = b.call("GET", eventPath(id, "/tickets")).body;
+        QVERIFY2(after != before, what);
+        QVERIFY2(after == fresh(), what);
+        before = after;
+    }
+}
+
+// The list's order: product by product, each one's purchases (its tickets
+// of one sale, or one unsold ticket) newest first by their highest number,
+// a purchase's tickets highest first. One sale over two plates is a
+// purchase in each.
+void ServerTicketsTest::listGoesByProductThenNewestPurchase() {
+    ServerFixture f;
+    const Book b(f);
+    const qint64 id = b.create(eventBody("Pollada")).id;
+    const qint64 chicken = b.addProduct(id, productBody("Pollada", "plato", "15.00", 4)).products.last().id;
+    const qint64 fish = b.addProduct(id, productBody("Cebiche", "plato", "18.00", 3)).products.last().id;
+    b.print(id, chicken);
+    b.print(id, fish);
+    const QList<Ticket> all = b.tickets(id);
+    QCOMPARE(numbersOf(all), (QList<qint64>{1, 2, 3, 4, 5, 6, 7}));
+    QCOMPARE(all[3].productId, chicken);
+    QCOMPARE(all[4].productId, fish);
+    const auto sell = [&](std::initializer_list<int> numbers) {
+        QJsonArray ids;
+        for (const int n : numbers)
+            ids << all[n - 1].id;
+        return b.call("POST", eventPath(id, "/tickets/mark-sold"), {{"ticketIds", ids}, {"name", "Luis"}}).status;
+    };
+    QCOMPARE(sell({2, 6}), 200);
+    QCOMPARE(sell({1, 3}), 200);
+    QCOMPARE(numbersOf(b.listed(id)), (QList<qint64>{4, 3, 1, 2, 7, 6, 5}));
 }
 
 // Two boards marking the same number at once: one sells it.

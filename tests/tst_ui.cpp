@@ -1409,6 +1409,34 @@ private slots:
         QVERIFY(texts.made());
     }
 
+    // A search typed on and rubbed out, key by key, finds at each key what a
+    // look through the whole list finds, from a query's kept finds or not;
+    // a list forgotten and replaced is looked through anew, even at a query
+    // asked before.
+    void searchTextsFindAsTypedAndRubbedOut() {
+        QStringList list;
+        for (int i = 0; i < 3000; ++i)
+            list << QStringLiteral("%1 %2").arg(i % 7 == 0 ? "Marta" : i % 5 == 0 ? "Mario" : "Sol").arg(i);
+        const auto text = [](const QString &name) { return SearchTexts::of({name}); };
+        const auto whole = [&list](const QString &query) {
+            QList<qsizetype> out;
+            for (qsizetype i = 0; i < list.size(); ++i)
+                if (list.at(i).toLower().contains(query))
+                    out << i;
+            return out;
+        };
+        SearchTexts texts;
+        const QStringList typed{"m", "ma", "mar", "mart", "marta", "marta 1", "marta 12", "marta 1", "marta",
+                                "mar", "mari", "mario", "mar", "", "1", "12", "1", "", "sol 29", "sol 2999"};
+        for (const QString &query : typed)
+            QCOMPARE(texts.found(list, text, query), whole(query));
+        list.replace(0, QStringLiteral("Mariela"));
+        list.replace(14, QStringLiteral("Sol"));
+        texts.forget();
+        for (const QString &query : {QStringLiteral("mar"), QStringLiteral("mari"), QStringLiteral("marta")})
+            QCOMPARE(texts.found(list, text, query), whole(query));
+    }
+
     // Icons come from the Material font by ligature name; unknown names are recognised.
     void icons() {
         QVERIFY(Icon::exists(QStringLiteral("receipt_long")));

@@ -317,6 +317,18 @@ void Db::each(std::string_view sql, const QVariantList &params, const std::funct
     stepAll(st.s, [&] { row(cursor); });
 }
 
+void Db::eachOf(std::string_view sql, const std::vector<qint64> &keys, const std::function<void(const DbCursor &)> &row) {
+    std::lock_guard guard(m_mutex);
+    // Prepared even for no key: what it reads is read all the same.
+    Stmt st = prepare(sql, {keys.empty() ? qint64(0) : keys.front()});
+    const DbCursor cursor(st.s);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0 && (sqlite3_reset(st.s) != SQLITE_OK || sqlite3_bind_int64(st.s, 1, keys[i]) != SQLITE_OK))
+            fail("bind");
+        stepAll(st.s, [&] { row(cursor); });
+    }
+}
+
 void Db::stepAll(sqlite3_stmt *stmt, const std::function<void()> &row) {
     for (;;) {
         const int rc = sqlite3_step(stmt);

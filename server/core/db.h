@@ -97,6 +97,10 @@ public:
     std::vector<DbRow> query(std::string_view sql, const QVariantList &params = {});
     // Streams the rows to row() one by one: long lists without a copy of each value.
     void each(std::string_view sql, const QVariantList &params, const std::function<void(const DbCursor &)> &row);
+    // The same for a statement of one integer parameter, run once for each
+    // key in turn and prepared once: rows fetched one by one in an order
+    // worked out apart, with none of the cost of a statement made per row.
+    void eachOf(std::string_view sql, const std::vector<qint64> &keys, const std::function<void(const DbCursor &)> &row);
     std::optional<DbRow> queryOne(std::string_view sql, const QVariantList &params = {});
     // First column of the first row, or the fallback when there is no row or it is NULL.
     qint64 scalar(std::string_view sql, const QVariantList &params = {}, qint64 fallback = 0);
@@ -146,6 +150,25 @@ public:
             rollback();
             throw;
         }
+    }
+
+    // Runs f with its reads made on one view of the file, as it stood at the
+    // first of them: one read transaction (BEGIN DEFERRED) rather than one
+    // per statement, which for a statement run once per row (eachOf) is the
+    // file's read lock taken and let go again at every row. f only reads;
+    // inside a transaction it joins it.
+    template <class F>
+    void reading(F &&f) {
+        std::lock_guard guard(m_mutex);
+        if (m_depth++ == 0)
+            exec("BEGIN DEFERRED");
+        try {
+            f();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        commit();
     }
 
     std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock(m_mutex); }

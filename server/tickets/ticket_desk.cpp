@@ -61,7 +61,7 @@ void listTickets(ApiRequest &rq, ApiReply &rp) {
     Db &db = rq.ctx().db();
     const qint64 eventId = rq.idParam(1);
     const auto lock = db.lock();
-    eventOf(db, rq.bookId(), eventId);
+    eventOf(db, rq.bookId(), eventId, Figures::Skipped);
     const std::string key = QStringLiteral("tickets %1 %2").arg(rq.bookId()).arg(eventId).toStdString();
     rp.jsonText(db.keptList(key, [eventId](Db &db, JsonText &out) {
         out.beginObject();
@@ -84,7 +84,7 @@ void markSold(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     Db &db = ctx.db();
     recordOnce(rq, "ticket_sale", [&] {
-        const Event event = eventOf(db, rq.bookId(), rq.idParam(1));
+        const Event event = eventOf(db, rq.bookId(), rq.idParam(1), Figures::Skipped);
         // Whatever the event's status the board sells its numbers; only a
         // cancelled event, which takes no money any more, refuses.
         if (event.status == QLatin1String("cancelled"))
@@ -124,7 +124,7 @@ void collect(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     Db &db = ctx.db();
     recordOnce(rq, "ticket_payment", [&] {
-        const Event event = eventOf(db, rq.bookId(), rq.idParam(1));
+        const Event event = eventOf(db, rq.bookId(), rq.idParam(1), Figures::Skipped);
         const std::vector<EventTicket> tickets = deskTickets(db, say, event.id, ids);
         qint64 owed = 0;
         std::vector<qint64> sales;
@@ -178,7 +178,7 @@ void drawWinner(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     Db &db = ctx.db();
     const qint64 winner = db.transaction([&] {
-        const Event event = eventOf(db, rq.bookId(), rq.idParam(1));
+        const Event event = eventOf(db, rq.bookId(), rq.idParam(1), Figures::Skipped);
         const Product *product = event.product(*productId);
         if (!product || !product->isPlate())
             throw ApiError(404, QStringLiteral("not_found"));
@@ -225,7 +225,7 @@ void redeem(ApiRequest &rq, ApiReply &rp) {
     if (code && (code->isEmpty() || code->size() > kMaxScannedCode))
         return unknown();
     db.transaction([&] {
-        eventOf(db, rq.bookId(), eventId);
+        eventOf(db, rq.bookId(), eventId, Figures::Skipped);
         const auto found = code ? ticketIdByCode(db, rq.bookId(), eventId, *code)
                                 : ticketIdByNumber(db, rq.bookId(), eventId, *number);
         if (!found)

@@ -19,7 +19,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -147,22 +146,39 @@ void qrPicture(ApiRequest &rq, ApiReply &rp) {
 
 } // namespace
 
-// Written for every ticket of a list of tens of thousands: the codes the
-// server makes need no escape, and are then put in as they are.
-QString pictureLink(const QString &code) {
-    const bool plain = std::all_of(code.cbegin(), code.cend(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
-               c == u'_' || c == u'.' || c == u'~';
-    });
-    if (plain)
-        return QStringLiteral("/t/") + code + QStringLiteral(".png");
-    return QStringLiteral("/t/") + QString::fromLatin1(QUrl::toPercentEncoding(code)) + QStringLiteral(".png");
+// Written for every ticket of a list of tens of thousands: straight from
+// the code's UTF-8 bytes, each byte outside a path segment's unreserved
+// ones percent-encoded (the server's own codes need none).
+std::string pictureLinkUtf8(std::string_view code) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string link = "/t/";
+    link.reserve(code.size() + 8);
+    for (const char byte : code) {
+        const auto c = static_cast<unsigned char>(byte);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            link += char(c);
+        } else {
+            link += '%';
+            link += kHex[c >> 4];
+            link += kHex[c & 15];
+        }
+    }
+    link += ".png";
+    return link;
 }
 
-QString qrLink(qint64 eventId, qint64 ticketId) {
-    return QStringLiteral("/api/ticket-events/") + QString::number(eventId) + QStringLiteral("/tickets/") +
-           QString::number(ticketId) + QStringLiteral("/qr.png");
+std::string qrLinkUtf8(qint64 eventId, qint64 ticketId) {
+    return "/api/ticket-events/" + std::to_string(eventId) + "/tickets/" + std::to_string(ticketId) + "/qr.png";
 }
+
+QString pictureLink(const QString &code) {
+    const QByteArray bytes = code.toUtf8();
+    const std::string link = pictureLinkUtf8(std::string_view(bytes.constData(), size_t(bytes.size())));
+    return QString::fromLatin1(link.data(), qsizetype(link.size()));
+}
+
+QString qrLink(qint64 eventId, qint64 ticketId) { return QString::fromLatin1(qrLinkUtf8(eventId, ticketId)); }
 
 QByteArray ticketPicture(Db &db, qint64 ticketId) {
     const auto facts = factsOf(db, TicketKey::Id, ticketId);

@@ -17,6 +17,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <tuple>
+
 namespace standin::tickets {
 
 namespace {
@@ -117,11 +120,6 @@ CREATE INDEX IF NOT EXISTS ticket_extras_product ON ticket_extras (product_id);
 constexpr int kMaxEventName = 120;
 constexpr int kMaxEventText = 300;
 constexpr int kMaxEventNotes = 2000;
-// Every product with a quantity gets that many numbered tickets, made and
-// answered in one call under the database's one lock: ten thousand (a
-// four-digit raffle) is made in about a second, where a hundred thousand held
-// every other account up for many seconds.
-constexpr qint64 kMaxNumbered = 10'000;
 
 const QStringList &statuses() {
     static const QStringList list{QStringLiteral("draft"), QStringLiteral("active"), QStringLiteral("done"),
@@ -330,19 +328,24 @@ const Product *Event::product(qint64 productId) const {
     return nullptr;
 }
 
-std::optional<Event> findEvent(Db &db, qint64 bookId, qint64 eventId) {
+std::optional<Event> findEvent(Db &db, qint64 bookId, qint64 eventId, Figures figures) {
     const auto lock = db.lock();
     const auto row = db.queryOne(std::string(kEventColumns) + "WHERE id = ? AND issue_to_track_id = ?",
                                  {eventId, bookId});
     if (!row)
         return std::nullopt;
     std::vector<Event> one{eventFrom(*row)};
-    fillProducts(db, one, "event_id", eventId);
+    if (figures == Figures::Counted) {
+        fillProducts(db, one, "event_id", eventId);
+    } else {
+        for (const DbRow &r : db.query(kProductColumns + " WHERE event_id = ? ORDER BY id", {eventId}))
+            one.front().products.push_back(productOf(r));
+    }
     return std::move(one.front());
 }
 
-Event eventOf(Db &db, qint64 bookId, qint64 eventId) {
-    auto e = findEvent(db, bookId, eventId);
+Event eventOf(Db &db, qint64 bookId, qint64 eventId, Figures figures) {
+    auto e = findEvent(db, bookId, eventId, figures);
     if (!e)
         throw ApiError(404, QStringLiteral("not_found"));
     return std::move(*e);
@@ -593,86 +596,114 @@ constexpr const char *kTicketColumns =
     "t.id, t.event_id, t.number, t.code, t.status, t.price_cents, t.paid_cents, t.product_id, p.name, t.what, "
     "t.holder_name, t.holder_phone, t.seller_name, t.seller_pays_to, t.sale_id, t.sold_by, t.sold_at, t.redeemed_at";
 
-// The tickets with their product's name, in the order asked; the where
-// clause's values are bound to params (twice over for a purchase's order).
-std::string ticketsQuery(const std::string &where, QVariantList &params, TicketOrder order) {
-    const std::string from = " FROM tickets t JOIN ticket_products p ON p.id = t.product_id";
-    if (order == TicketOrder::ByNumber)
-        return std::string("SELECT ") + kTicketColumns + from + " WHERE " + where + " ORDER BY t.number";
-    // A purchase is the product's tickets of one sale, or one ticket without
-    // a sale; the app's list shows them so, newest (highest number) first.
-    // Each purchase's highest number is taken in a pass of its own over a
-    // few narrow columns: as a window over the rows, the wide rows were
-    // sorted twice, the longest part of a long list's answer.
-    params += QVariantList(params);
-    return "WITH tops AS (SELECT t.product_id, COALESCE(t.sale_id, -t.id) AS purchase, MAX(t.number) AS top" + from +
-           " WHERE " + where + " GROUP BY 1, 2) SELECT " + kTicketColumns + from +
-           " JOIN tops ON tops.product_id = t.product_id AND tops.purchase = COALESCE(t.sale_id, -t.id) WHERE " +
-           where + " ORDER BY t.product_id, tops.top DESC, t.number DESC";
+const char *const kTicketsFrom = " FROM tickets t JOIN ticket_products p ON p.id = t.product_id";
+
+// The ids of the tickets that pass `where`, by purchase: a purchase is the
+// product's tickets of one sale, or one ticket without a sale; the app's
+// list shows them so, each product's newest (highest number) first, and its
+// tickets highest number first. Worked out over a few narrow columns rather
+// than sorted in SQL with the wide rows: a raffle's 50,000 tickets were read,
+// grouped and sorted whole before the first of them could be written, the
+// longest wait of the list's first answer.
+std::vector<qint64> idsByPurchase(Db &db, const std::string &where, const QVariantList &params) {
+    struct Place {
+        qint64 id, product, purchase, number, top = 0;
+    };
+    std::vector<Place> places;
+    db.each(std::string("SELECT t.id, t.product_id, COALESCE(t.sale_id, -t.id), t.number") + kTicketsFrom + " WHERE " +
+                where,
+            params, [&](const DbCursor &c) {
+                places.push_back({c.integer(0), c.integer(1), c.integer(2), c.integer(3)});
+            });
+    QHash<std::pair<qint64, qint64>, qint64> tops;
+    tops.reserve(qsizetype(places.size()));
+    for (const Place &p : places) {
+        const auto at = tops.find({p.product, p.purchase});
+        if (at == tops.end())
+            tops.insert({p.product, p.purchase}, p.number);
+        else
+            *at = std::max(*at, p.number);
+    }
+    for (Place &p : places)
+        p.top = tops.value({p.product, p.purchase});
+    // An event's numbers are its own, one ticket each: no two places tie.
+    std::sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
+        return std::tie(a.product, b.top, b.number) < std::tie(b.product, a.top, a.number);
+    });
+    std::vector<qint64> ids;
+    ids.reserve(places.size());
+    for (const Place &p : places)
+        ids.push_back(p.id);
+    return ids;
 }
 
 } // namespace
 
 void writeTicketsWhere(JsonText &out, Db &db, const std::string &where, const QVariantList &params, TicketOrder order) {
-    const auto lock = db.lock();
-    // Extras first, by ticket, so the tickets are written in one pass.
-    QHash<qint64, QJsonArray> extras;
-    db.each("SELECT x.ticket_id, x.product_id, p.name, x.qty, x.price_cents FROM ticket_extras x "
-            "JOIN ticket_products p ON p.id = x.product_id JOIN tickets t ON t.id = x.ticket_id WHERE " +
-                where + " ORDER BY x.id",
-            params, [&](const DbCursor &c) {
-                extras[c.integer(0)].append(QJsonObject{{QStringLiteral("id"), c.integer(1)},
-                                                        {QStringLiteral("name"), c.text(2)},
-                                                        {QStringLiteral("qty"), c.integer(3)},
-                                                        {QStringLiteral("price"), centsJson(c.integer(4))}});
-            });
-    // Straight from the rows into the text, keys in QJsonObject's order.
-    out.beginArray();
-    QVariantList bound = params;
-    const std::string query = ticketsQuery(where, bound, order);
-    db.each(query, bound, [&](const DbCursor &c) {
-        const qint64 id = c.integer(0);
-        const QString code = c.text(3);
-        out.beginObject();
-        out.key("code").string(code);
-        out.key("extras");
-        if (const auto found = extras.constFind(id); found != extras.cend()) {
-            out.value(*found);
-        } else {
-            out.beginArray();
-            out.endArray();
-        }
-        out.key("holderName");
-        writeTextOrNull(out, c, 10);
-        out.key("holderPhone");
-        writeTextOrNull(out, c, 11);
-        out.key("id").integer(id);
-        out.key("imageUrl").string(pictureLink(code));
-        out.key("number").integer(c.integer(2));
-        // Always written: the app reads a missing figure as paid in full.
-        out.key("paid").cents(c.integer(6));
-        out.key("price").cents(c.integer(5));
-        out.key("productId").integer(c.integer(7));
-        out.key("productName").utf8(c.utf8(8));
-        out.key("qrUrl").string(qrLink(c.integer(1), id));
-        out.key("redeemedAt");
-        writeTextOrNull(out, c, 17);
-        out.key("saleId");
-        writeIntegerOrNull(out, c, 14);
-        out.key("sellerName");
-        writeTextOrNull(out, c, 12);
-        out.key("sellerPaysTo");
-        writeTextOrNull(out, c, 13);
-        out.key("soldAt");
-        writeTextOrNull(out, c, 16);
-        out.key("soldBy");
-        writeTextOrNull(out, c, 15);
-        out.key("status").utf8(c.utf8(4));
-        out.key("what");
-        writeTextOrNull(out, c, 9);
-        out.endObject();
+    // The extras, the order and the rows, all from one view of the tables.
+    db.reading([&] {
+        // Extras first, by ticket, so the tickets are written in one pass.
+        QHash<qint64, QJsonArray> extras;
+        db.each("SELECT x.ticket_id, x.product_id, p.name, x.qty, x.price_cents FROM ticket_extras x "
+                "JOIN ticket_products p ON p.id = x.product_id JOIN tickets t ON t.id = x.ticket_id WHERE " +
+                    where + " ORDER BY x.id",
+                params, [&](const DbCursor &c) {
+                    extras[c.integer(0)].append(QJsonObject{{QStringLiteral("id"), c.integer(1)},
+                                                            {QStringLiteral("name"), c.text(2)},
+                                                            {QStringLiteral("qty"), c.integer(3)},
+                                                            {QStringLiteral("price"), centsJson(c.integer(4))}});
+                });
+        // Straight from the rows into the text, keys in QJsonObject's order.
+        const auto write = [&](const DbCursor &c) {
+            const qint64 id = c.integer(0);
+            const std::string_view code = c.utf8(3);
+            out.beginObject();
+            out.key("code").utf8(code);
+            out.key("extras");
+            if (const auto found = extras.constFind(id); found != extras.cend()) {
+                out.value(*found);
+            } else {
+                out.beginArray();
+                out.endArray();
+            }
+            out.key("holderName");
+            writeTextOrNull(out, c, 10);
+            out.key("holderPhone");
+            writeTextOrNull(out, c, 11);
+            out.key("id").integer(id);
+            out.key("imageUrl").utf8(pictureLinkUtf8(code));
+            out.key("number").integer(c.integer(2));
+            // Always written: the app reads a missing figure as paid in full.
+            out.key("paid").cents(c.integer(6));
+            out.key("price").cents(c.integer(5));
+            out.key("productId").integer(c.integer(7));
+            out.key("productName").utf8(c.utf8(8));
+            out.key("qrUrl").utf8(qrLinkUtf8(c.integer(1), id));
+            out.key("redeemedAt");
+            writeTextOrNull(out, c, 17);
+            out.key("saleId");
+            writeIntegerOrNull(out, c, 14);
+            out.key("sellerName");
+            writeTextOrNull(out, c, 12);
+            out.key("sellerPaysTo");
+            writeTextOrNull(out, c, 13);
+            out.key("soldAt");
+            writeTextOrNull(out, c, 16);
+            out.key("soldBy");
+            writeTextOrNull(out, c, 15);
+            out.key("status").utf8(c.utf8(4));
+            out.key("what");
+            writeTextOrNull(out, c, 9);
+            out.endObject();
+        };
+        const std::string select = std::string("SELECT ") + kTicketColumns + kTicketsFrom;
+        out.beginArray();
+        if (order == TicketOrder::ByNumber)
+            db.each(select + " WHERE " + where + " ORDER BY t.number", params, write);
+        else
+            db.eachOf(select + " WHERE t.id = ?", idsByPurchase(db, where, params), write);
+        out.endArray();
     });
-    out.endArray();
 }
 
 std::vector<QJsonObject> ticketsWhere(Db &db, const std::string &where, const QVariantList &params, TicketOrder order) {

@@ -36,6 +36,13 @@ inline constexpr const char *kAssigned = "assigned";   // handed to a seller
 inline constexpr const char *kIssued = "issued";       // sold
 inline constexpr const char *kRedeemed = "redeemed";   // handed over or let in
 
+// Every product with a quantity gets that many numbered tickets, made and
+// answered in one call under the database's one lock: ten thousand (a
+// four-digit raffle) is made in about a second, where a hundred thousand held
+// every other account up for many seconds. No product is made or raised past
+// it; one stored with more before keeps its quantity.
+inline constexpr qint64 kMaxNumbered = 10'000;
+
 // The kind the form sends becomes the format every screen reads.
 QString formatOfKind(const QString &kind);
 
@@ -87,9 +94,14 @@ struct Event {
     const Product *product(qint64 productId) const;
 };
 
+// Whether an event's products come with the figures counted over its
+// tickets, or as stored alone (figures 0): counting goes through every ticket
+// of the event, ten thousand for a raffle, where a sale at the board or the
+// list's own check needs none of them.
+enum class Figures { Counted, Skipped };
 // 404 "not_found" unless the event is the book's.
-Event eventOf(Db &db, qint64 bookId, qint64 eventId);
-std::optional<Event> findEvent(Db &db, qint64 bookId, qint64 eventId);
+Event eventOf(Db &db, qint64 bookId, qint64 eventId, Figures figures = Figures::Counted);
+std::optional<Event> findEvent(Db &db, qint64 bookId, qint64 eventId, Figures figures = Figures::Counted);
 // Every event of the book, oldest first, with products and figures read in
 // a few queries over the whole book.
 std::vector<Event> eventsOf(Db &db, qint64 bookId);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <numeric>
 
 // What a long list's search looks in: one lower-cased text per record, made
 // once for the list rather than once a record at every keystroke (a list of
@@ -72,6 +73,46 @@ public:
         stop();
         m_texts.clear();
         m_made = false;
+        m_finds.clear();
+    }
+
+    // The positions of the records whose text holds the query (trimmed and
+    // lower-cased), in the list's order; every record for no query, with no
+    // text made. The finds of the last few queries are kept until the texts
+    // are forgotten: a query holding one of them, as typed on from it, is
+    // looked for among that one's finds alone, and a query asked again, as
+    // rubbed out back to it, is not looked for at all. A list of 50,000
+    // records was looked through whole at every key.
+    template <typename T, typename Text>
+    QList<qsizetype> found(const QList<T> &records, Text text, const QString &query) {
+        QList<qsizetype> out;
+        if (query.isEmpty()) {
+            out.resize(records.size());
+            std::iota(out.begin(), out.end(), qsizetype(0));
+            return out;
+        }
+        follow(records, std::move(text));
+        const Find *within = nullptr;
+        for (const Find &f : m_finds) {
+            if (f.query == query)
+                return f.positions;
+            if (query.contains(f.query) && (!within || f.query.size() > within->query.size()))
+                within = &f;
+        }
+        out.reserve(within ? within->positions.size() : m_texts.size());
+        if (within) {
+            for (const qsizetype i : within->positions)
+                if (holds(i, query))
+                    out.append(i);
+        } else {
+            for (qsizetype i = 0; i < m_texts.size(); ++i)
+                if (holds(i, query))
+                    out.append(i);
+        }
+        if (m_finds.size() >= kKeptFinds)
+            m_finds.removeFirst();
+        m_finds.append({query, out});
+        return out;
     }
     // Whether the i-th record's text holds the query (trimmed and lower-cased).
     bool holds(qsizetype i, const QString &query) const { return m_texts.at(i).contains(query); }
@@ -119,7 +160,15 @@ private:
         m_count = 0;
     }
 
+    // Queries whose finds are kept, the oldest first.
+    static constexpr qsizetype kKeptFinds = 8;
+    struct Find {
+        QString query;
+        QList<qsizetype> positions;
+    };
+
     QList<QString> m_texts;
+    QList<Find> m_finds;
     bool m_made = false;
     std::function<bool(qsizetype)> m_makeMore;
     const void *m_of = nullptr;

@@ -109,14 +109,7 @@ qint64 purchaseKey(const Ticket &t) { return t.saleId ? *t.saleId * 2 : t.id * 2
 
 // The positions of the tickets the lower-cased query finds, in the list's order.
 QList<qsizetype> ticketsFound(const QList<Ticket> &tickets, SearchTexts &texts, const QString &query) {
-    QList<qsizetype> out;
-    out.reserve(tickets.size());
-    if (!query.isEmpty())
-        texts.follow(tickets, searchTextOf);
-    for (qsizetype i = 0; i < tickets.size(); ++i)
-        if (query.isEmpty() || texts.holds(i, query))
-            out << i;
-    return out;
+    return texts.found(tickets, searchTextOf, query);
 }
 
 void putInSortOrder(QList<qsizetype> &positions, const QList<Ticket> &tickets, TicketSort sort) {
