@@ -231,6 +231,7 @@ private slots:
     void contactLinkAndDraft();
     void whoWithPickedByClick();
     void linkedLineKeepsItsRoom();
+    void requiredKeepsItsRoom();
     void listTotalsFilterSearchAndEmptyTexts();
     void payWithAndWithoutReceipt();
     void instalmentChoicesAndMoreTime();
@@ -614,6 +615,41 @@ void DebtsTest::linkedLineKeepsItsRoom() {
     WindowInput::clickAt(frame, aim);
     WindowInput::type(frame, QStringLiteral("150"));
     QCOMPARE(form->findChild<QLineEdit *>(QStringLiteral("debtAmount"))->text(), QStringLiteral("150"));
+}
+
+// Save on an empty form says "Required" under the name and the amount, and
+// typing takes it away: the fields below keep their place all along, and the
+// contact button stays beside the name's box.
+void DebtsTest::requiredKeepsItsRoom() {
+    Gallery::Window window(QSize(1200, 800));
+    std::optional<bool> saved;
+    DebtFormSheet *form = openForm(window, {}, &saved);
+    QVERIFY(form);
+    letLayoutsRun();
+    QWidget *frame = window.frame();
+    const QStringList below{QStringLiteral("debtAmountField"), QStringLiteral("debtConceptField"),
+                            QStringLiteral("debtSave")};
+    auto places = [&] {
+        QList<QRect> out;
+        for (const QString &name : below)
+            out << WindowInput::placeOf(form->findChild<QWidget *>(name));
+        return out;
+    };
+    const QList<QRect> before = places();
+    auto *name = form->findChild<SuggestField *>();
+    QWidget *pick = form->findChild<QWidget *>(QStringLiteral("debtPickContact"));
+    QVERIFY(qAbs(WindowInput::placeOf(pick).center().y() - WindowInput::placeOf(name->field()->edit()).center().y()) <= 2);
+    click(form, QStringLiteral("debtSave"));
+    letLayoutsRun();
+    QCOMPARE(name->field()->error(), QStringLiteral("Required"));
+    QCOMPARE(places(), before);
+    WindowInput::click(name->field()->edit());
+    WindowInput::type(frame, QStringLiteral("Nilda"));
+    letLayoutsRun();
+    QVERIFY(name->field()->error().isEmpty());
+    QCOMPARE(places(), before);
+    QVERIFY(qAbs(WindowInput::placeOf(pick).center().y() - WindowInput::placeOf(name->field()->edit()).center().y()) <= 2);
+    QVERIFY(!saved);
 }
 
 // The totals are the server's; the filter, the search and their empty texts.

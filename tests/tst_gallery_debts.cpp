@@ -220,6 +220,20 @@ private slots:
                                       {QStringLiteral("Número de cuotas"), QStringLiteral("Total a pagar: S/1,150.00")}),
                           Gallery::kPhone);
             window.navigator()->pop();
+            // Save on an empty form: "Required" in the room kept under the name and the amount.
+            for (const char *language : {"es", "en"}) {
+                LocaleController::instance().setCode(QString::fromLatin1(language));
+                Gallery::Window wide(QSize(1200, 800));
+                open(wide)->create();
+                auto *empty = qobject_cast<DebtFormSheet *>(wide.navigator()->topRoute());
+                QVERIFY(empty);
+                QTest::mouseClick(empty->findChild<QWidget *>(QStringLiteral("debtSave")), Qt::LeftButton);
+                QTest::qWait(100);
+                verifyPicture(wide.save(QStringLiteral("debts_new_required_%1_1200x800").arg(QLatin1String(language)),
+                                        {tr2(QStringLiteral("Obligatorio"), QStringLiteral("Required"))}),
+                              QSize(1200, 800));
+            }
+            LocaleController::instance().setCode(QStringLiteral("es"));
 
             screen->open(named(screen, QStringLiteral("María")));
             QVERIFY(sheet(window));

@@ -29,6 +29,7 @@
 #include "screens/market/shop_map_sheet.h"
 #include "screens/products/catalogue_ai_screen.h"
 #include "screens/products/products_screen.h"
+#include "ui/app_frame.h"
 #include "ui/image_cache.h"
 #include "ui/kit/list_page_body.h"
 
@@ -110,6 +111,26 @@ private slots:
             QTest::qWait(100);
             verifyAtEachSize(window, QStringLiteral("marketplace_cart_delivery"),
                              {QStringLiteral("Dirección de entrega")});
+            // Place refused: the line in the room kept over the total and the button.
+            for (const char *language : {"es", "en"}) {
+                LocaleController::instance().setCode(QString::fromLatin1(language));
+                const QSize own = window.frame()->size();
+                window.frame()->resize(1200, 800);
+                shop->openCart();
+                auto *refused = qobject_cast<MarketplaceCartScreen *>(window.navigator()->currentPage());
+                QVERIFY(refused && refused != cart);
+                refused->choosePayment(shop->catalogue()->payments.first());
+                refused->send();
+                QTest::qWait(100);
+                refused->scrollArea()->ensureWidgetVisible(refused->findChild<QWidget *>(QStringLiteral("cartPlace")));
+                QTest::qWait(50);
+                verifyPicture(window.save(QStringLiteral("marketplace_cart_refused_%1_1200x800").arg(QLatin1String(language)),
+                                          {*refused->error()}),
+                              QSize(1200, 800));
+                window.navigator()->pop();
+                window.frame()->resize(own);
+            }
+            LocaleController::instance().setCode(QStringLiteral("es"));
             window.navigator()->pop();
             window.navigator()->pop();
             screen->openSettings();

@@ -238,6 +238,18 @@ private slots:
             verifyAtEachSize(window, QStringLiteral("invoice_form_pe"),
                              {QStringLiteral("Nueva factura"), QStringLiteral("Distribuidora El Sol S.A.C."),
                               QStringLiteral("Total a facturar"), QStringLiteral("Emitir")});
+            // Another currency: "In your books" in the room kept for it from the pick on.
+            for (const char *language : {"es", "en"}) {
+                LocaleController::instance().setCode(QString::fromLatin1(language));
+                screen->chooseCurrency(QStringLiteral("USD"));
+                QVERIFY(QTest::qWaitFor([screen] { return screen->rate().has_value(); }, 5000));
+                QTest::qWait(100);
+                verifyPicture(window.save(QStringLiteral("invoice_form_usd_%1_1200x800").arg(QLatin1String(language)),
+                                          {tr2(QStringLiteral("Emitir"), QStringLiteral("Issue"))}),
+                              QSize(1200, 800));
+                screen->chooseCurrency(QStringLiteral("PEN"));
+            }
+            LocaleController::instance().setCode(QStringLiteral("es"));
             screen->chooseCurrency(QStringLiteral("JPY"));
             QTest::qWait(200);
             screen->scrollArea()->verticalScrollBar()->setValue(screen->scrollArea()->verticalScrollBar()->maximum());
@@ -330,6 +342,21 @@ private slots:
             QVERIFY(QTest::qWaitFor([report] { return !report->isLoading(); }, 5000));
             verifyAtEachSize(window, QStringLiteral("sales_tax_report_empty"),
                              {QStringLiteral("No sales in this period.")});
+        }
+        // No state yet: the counter's state keeps its room in the first card.
+        script.on("GET", "/api/issue-to-track/sales-tax", ScriptServer::reply(200, R"({"collecting":true,"items":[],
+            "baseRates":{"TX":6.25,"WA":6.5},"lookupAvailable":true,"address":{}})"));
+        for (const char *language : {"es", "en"}) {
+            LocaleController::instance().setCode(QString::fromLatin1(language));
+            Gallery::Window window(QSize(1200, 800));
+            window.show(new QWidget);
+            auto *screen = new SalesTaxScreen(AppSession::api(), AppSession::session());
+            window.navigator()->push(screen);
+            QVERIFY(QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000));
+            verifyPicture(window.save(QStringLiteral("sales_tax_no_states_%1_1200x800").arg(QLatin1String(language)),
+                                      {tr2(QStringLiteral("Aún no has agregado ningún estado."),
+                                           QStringLiteral("No states added yet."))}),
+                          QSize(1200, 800));
         }
         setDefaultCurrency(currency);
         LocaleController::instance().setCode(QStringLiteral("es"));

@@ -147,6 +147,19 @@ private slots:
             verifyAtEachSize(window, QStringLiteral("tickets_event_meal"),
                              {QStringLiteral("Pollada pro fondos"), QStringLiteral("Lo que vendes"),
                               QStringLiteral("Agregar un extra"), QStringLiteral("VENDIENDO")});
+            // The room kept at the top for a refusal's line, over the details and over the form.
+            for (const char *language : {"es", "en"}) {
+                LocaleController::instance().setCode(QString::fromLatin1(language));
+                Gallery::Window wide(QSize(1200, 800));
+                for (const bool editing : {false, true}) {
+                    page(wide, stored(meal), editing);
+                    verifyPicture(wide.save(QStringLiteral("tickets_event_%1_%2_1200x800")
+                                                .arg(QLatin1String(editing ? "edit" : "meal"), QLatin1String(language)),
+                                            {QStringLiteral("Pollada pro fondos")}),
+                                  QSize(1200, 800));
+                }
+            }
+            LocaleController::instance().setCode(QStringLiteral("es"));
             page(window, stored(raffle), false);
             // On a short window the notice's button lies under the actions bar until the page scrolls.
             verifyAtEachSize(window, QStringLiteral("tickets_event_raffle"),
@@ -450,6 +463,17 @@ private slots:
             verifyAtEachSize(window, QStringLiteral("tickets_list"),
                              {QStringLiteral("Tickets"), QStringLiteral("POR COBRAR"), QStringLiteral("Rosa Quispe"),
                               QStringLiteral("debe S/25.00")});
+            for (const char *language : {"es", "en"}) {
+                LocaleController::instance().setCode(QString::fromLatin1(language));
+                const QSize own = window.frame()->size();
+                window.frame()->resize(1200, 800);
+                QTest::qWait(100);
+                verifyPicture(window.save(QStringLiteral("tickets_list_%1_1200x800").arg(QLatin1String(language)),
+                                          {QStringLiteral("Rosa Quispe")}),
+                              QSize(1200, 800));
+                window.frame()->resize(own);
+            }
+            LocaleController::instance().setCode(QStringLiteral("es"));
             // A search that finds nothing says so under the figures and the search.
             QLineEdit *search = list->findChild<SearchSortBar *>(QStringLiteral("ticketsSearch"))->edit();
             QTest::keyClicks(search, QStringLiteral("zzz"));

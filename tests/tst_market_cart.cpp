@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -89,7 +90,7 @@ struct Cart {
     Gallery::Window window;
     MarketplaceCartScreen *screen = nullptr;
     std::optional<std::optional<Purchase>> closedWith;
-    Cart(const MarketplaceCatalog &c, const QList<CartLine> &lines) {
+    Cart(const MarketplaceCatalog &c, const QList<CartLine> &lines, QSize size = Gallery::kPhone) : window(size) {
         window.show(new QWidget);
         MarketplaceCartScreen::open(AppSession::api(), AppSession::session(), window.navigator()->currentPage(), c,
                                     lines, window.navigator(), [this](std::optional<Purchase> p) { closedWith = p; });
@@ -204,6 +205,44 @@ private slots:
         s->clearReceipt();
         QVERIFY(s->error());
         QCOMPARE(scripted.script.count(), 0);
+    }
+
+    // Each refusal of Place shows over the total and the button in the room
+    // kept for it: Place stays under the pointer for the next click.
+    void refusalKeepsPlaceStill_data() {
+        QTest::addColumn<QString>("missing");
+        for (const char *missing : {"address", "payment", "receipt", "nothing"})
+            QTest::newRow(missing) << QString::fromLatin1(missing);
+    }
+    void refusalKeepsPlaceStill() {
+        QFETCH(QString, missing);
+        Scripted scripted;
+        scripted.script.on("POST", "/api/purchases",
+                           ScriptServer::reply(409, R"({"error":"out_of_stock","message":"Out of stock"})"));
+        const MarketplaceCatalog shop = catalogue(true, true);
+        Cart cart(shop, {CartLine{item(1, 10), std::nullopt, 2}}, QSize(1200, 800));
+        MarketplaceCartScreen *s = cart.screen;
+        s->chooseDelivery(missing == u"address");
+        if (missing != u"payment" && missing != u"address")
+            s->choosePayment(shop.payments.first());
+        if (missing == u"nothing")
+            s->setReceipt(m_proof, std::nullopt, QByteArray());
+        letLayoutsRun();
+        QWidget *place = s->findChild<QWidget *>(QStringLiteral("cartPlace"));
+        // Scrolled to the button, as the buyer does to reach it.
+        for (QWidget *w = place; w; w = w->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                area->ensureWidgetVisible(place);
+                break;
+            }
+        letLayoutsRun();
+        const QRect before = WindowInput::placeOf(place);
+        QVERIFY(QRect(QPoint(), place->window()->size()).contains(before));
+        WindowInput::click(place);
+        QTRY_VERIFY(s->error());
+        letLayoutsRun();
+        QVERIFY(s->findChild<QWidget *>(QStringLiteral("cartError"))->isVisible());
+        QCOMPARE(WindowInput::placeOf(place), before);
     }
 
     // Pickup sends the address and the point as null even after one was typed;

@@ -422,6 +422,27 @@ private slots:
         QVERIFY(!host.shows("invoiceInBooks"));
     }
 
+    // The rate of another currency comes after its chip is clicked: the line
+    // "In your books" shows in the room kept from the click on, and Issue
+    // stays under the pointer.
+    void rateLineKeepsIssueStill() {
+        Scripted scripted(kPeruContext);
+        scripted.script.on("GET", "/api/invoices/rate", [](const httplib::Request &, httplib::Response &res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            res.set_content(R"({"rate":3.75})", "application/json");
+        });
+        Host host(QSize(1200, 800));
+        host.type("invoicePrice_0", "10");
+        WindowInput::click(host.widget("invoiceCurrency_USD"));
+        letLayoutsRun();
+        QVERIFY(!host.shows("invoiceInBooks"));
+        const QRect issue = WindowInput::placeOf(host.widget("invoiceIssue"));
+        QTRY_VERIFY(host.screen->rate());
+        letLayoutsRun();
+        QVERIFY(host.shows("invoiceInBooks"));
+        QCOMPARE(WindowInput::placeOf(host.widget("invoiceIssue")), issue);
+    }
+
     // A currency outside the table reads by its code in its chip, its lines
     // and its totals, never with the book's symbol; the book's own stays in soles.
     void currencyOutsideTheTable() {

@@ -7,6 +7,7 @@
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/screen_host.h"
+#include "support/window_input.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -129,6 +130,17 @@ private slots:
         Host<SalesTaxScreen> host(new SalesTaxScreen(AppSession::api(), AppSession::session()));
         QVERIFY(host.screen->findChild<QWidget *>("salesTaxNoRates")->isVisibleTo(host.screen));
         QVERIFY(!host.screen->findChild<QWidget *>("salesTaxHomeState")->isVisibleTo(host.screen));
+        // The counter's state comes in its own room: the address fields stay where they were.
+        letLayoutsRun();
+        const QStringList below{"salesTaxStreetField", "salesTaxCityField", "salesTaxLookup"};
+        auto places = [&] {
+            QList<QRect> out;
+            for (const QString &name : below)
+                out << WindowInput::placeOf(host.screen->findChild<QWidget *>(name));
+            return out;
+        };
+        QVERIFY(host.screen->findChild<QWidget *>("salesTaxStreetField")->isVisible());
+        const QList<QRect> before = places();
         QCOMPARE(host.screen->addableStates().size(), 51);
         QCOMPARE(host.screen->addableStates().mid(0, 3), (QStringList{"AK", "AL", "AR"}));
 
@@ -155,6 +167,9 @@ private slots:
         QTest::keyClick(rate, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(host.screen->findChild<QWidget *>("salesTaxRate_TX"), 5000);
         QTRY_VERIFY(host.screen->findChild<StatusPill *>("salesTaxCounterPill"));
+        letLayoutsRun();
+        QVERIFY(host.screen->findChild<QWidget *>("salesTaxHomeState")->isVisible());
+        QCOMPARE(places(), before);
         const SalesTaxSettings saved = stored(book);
         QCOMPARE(saved.homeState, std::optional<QString>("TX"));
         QCOMPARE(saved.items.first().rate, 8.25);

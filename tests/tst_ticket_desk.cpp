@@ -603,7 +603,7 @@ private slots:
 
     // A long list shows the rows of the purchases its first tickets hold
     // whole while the rest is read, without the figures of all of them:
-    // the rows the whole list then shows first.
+    // the rows the whole list then shows first, where they stood.
     void firstRowsBeforeTheWhole() {
         const qint64 id = makeEvent(QStringLiteral("Rifa grande"), "rifa");
         const qint64 prize = addPlate(id, QStringLiteral("Moto"), 300, QStringLiteral("5.00"));
@@ -622,6 +622,7 @@ private slots:
         QSignalSpy loaded(list, &TicketListScreen::loaded);
         QList<QList<qint64>> first;
         bool readingRest = false, figures = true;
+        int firstRowsTop = -1;
         connect(list, &TicketListScreen::rowsShown, list, [&] {
             if (!first.isEmpty())
                 return;
@@ -629,11 +630,18 @@ private slots:
             first = numbersIn(list->shownPurchases());
             const auto *summary = list->findChild<QWidget *>("ticketsSummary");
             figures = summary && summary->isVisibleTo(list);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            firstRowsTop = WindowInput::placeOf(list->grid()).top();
         });
         Host host(list);
         QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 10000);
         QVERIFY(readingRest);
         QVERIFY(!figures);
+        // The figures and the search come in the room kept for them: the rows stay where they were.
+        letLayoutsRun();
+        QVERIFY(list->findChild<QWidget *>("ticketsSummary")->isVisible());
+        QVERIFY(list->findChild<QWidget *>("ticketsSearch")->isVisible());
+        QCOMPARE(WindowInput::placeOf(list->grid()).top(), firstRowsTop);
         QCOMPARE(first.size(), 10);
         QCOMPARE(first.first(), (QList<qint64>{300, 3}));
         QCOMPARE(first.at(1), (QList<qint64>{299, 298, 1}));

@@ -513,6 +513,43 @@ private slots:
         QCOMPARE(screen->visible().size(), 4);
     }
 
+    // A refused numbers' run or save says so above the page: the cards and
+    // fields under the line stay where the user aimed at them.
+    void refusalKeepsThePageStill_data() {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("watched");
+        QTest::newRow("numbers refused") << false << QStringLiteral("eventMakeNumbers");
+        QTest::newRow("save refused") << true << QStringLiteral("eventNameField");
+    }
+    void refusalKeepsThePageStill() {
+        QFETCH(bool, editing);
+        QFETCH(QString, watched);
+        clearEvents();
+        const qint64 id = makeEvent(QStringLiteral("Rifa"), "rifa");
+        addProduct(id, QStringLiteral("Bicicleta"), "plato", 30);
+        ScreenHost<TicketEventPage> host(
+            new TicketEventPage(AppSession::api(), AppSession::session(), storedEvent(id), editing),
+            QSize(1200, 800));
+        letLayoutsRun();
+        QWidget *target = host.screen->findChild<QWidget *>(watched);
+        QVERIFY(target && target->isVisible());
+        const QRect before = WindowInput::placeOf(target);
+        // The scripted server knows none of the event's paths: the call is refused.
+        Scripted refusing;
+        QSignalSpy settled(host.screen, &TicketEventPage::settled);
+        if (editing)
+            host.screen->save(false);
+        else
+            WindowInput::click(target);
+        QVERIFY(settled.wait(10000));
+        letLayoutsRun();
+        QVERIFY(host.screen->findChild<QWidget *>(QStringLiteral("eventError"))->isVisible());
+        // The cards are drawn anew with the error: the same one again.
+        target = host.screen->findChild<QWidget *>(watched);
+        QVERIFY(target && target->isVisible());
+        QCOMPARE(WindowInput::placeOf(target), before);
+    }
+
     // The numbers card counts the limited plates only, and goes once they are made.
     void numbersCardLeavesExtrasOut() {
         clearEvents();

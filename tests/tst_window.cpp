@@ -39,12 +39,15 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -704,6 +707,50 @@ private slots:
         QCOMPARE(picked, 1);
         letLayoutsRun();
         QCOMPARE(focused(menu.page), menu.button);
+    }
+
+    // A right click in a text field near the window's corner opens Qt's own edit menu inside the window, not past its edge.
+    void editMenuStaysInWindow_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"lineEdit", "plainTextEdit", "textEdit"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void editMenuStaysInWindow() {
+        QFETCH(QString, kind);
+        // Smaller than the screen and away from its edges, so the screen alone would not keep the menu in.
+        Gallery::Window window(QSize(420, 320));
+        window.frame()->move(60, 60);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->addStretch(1);
+        QWidget *edit = nullptr;
+        if (kind == u"lineEdit")
+            edit = new QLineEdit(QStringLiteral("Alquiler"), page);
+        else if (kind == u"plainTextEdit")
+            edit = new QPlainTextEdit(QStringLiteral("Alquiler"), page);
+        else
+            edit = new QTextEdit(QStringLiteral("Alquiler"), page);
+        edit->setFixedHeight(40);
+        column->addWidget(edit);
+        window.show(page);
+        letLayoutsRun();
+        // A text box takes the mouse's menu on its viewport, as a click reaches it.
+        QWidget *clicked = edit;
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(edit))
+            clicked = area->viewport();
+        const QPoint at(clicked->width() - 4, clicked->height() - 4);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, clicked->mapToGlobal(at));
+        QApplication::sendEvent(clicked, &click);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        const QWidget *top = edit->window();
+        const QRect inside(top->mapToGlobal(QPoint(0, 0)), top->size());
+        const QRect shown = menu->geometry();
+        menu->close();
+        QVERIFY2(inside.contains(shown), qPrintable(QStringLiteral("menu at %1,%2 %3x%4, window at %5,%6 %7x%8")
+                                                        .arg(shown.x()).arg(shown.y()).arg(shown.width())
+                                                        .arg(shown.height()).arg(inside.x()).arg(inside.y())
+                                                        .arg(inside.width()).arg(inside.height())));
     }
 
     // Every kit control shows the ring when the keyboard brings the focus to it, and loses it at a click.

@@ -2,8 +2,10 @@
 
 #include <QWidget>
 
-void keepRoomWhenHidden(QWidget *widget) {
+void keepRoomWhenHidden(QWidget *widget, bool keep) {
     QSizePolicy policy = widget->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
+    if (policy.retainSizeWhenHidden() == keep)
+        return;
+    policy.setRetainSizeWhenHidden(keep);
     widget->setSizePolicy(policy);
 }

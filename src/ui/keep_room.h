@@ -3,5 +3,5 @@
 class QWidget;
 
 // A line that comes and goes keeps its room while hidden, so the fields
-// around it never move under the pointer.
-void keepRoomWhenHidden(QWidget *widget);
+// around it never move under the pointer; keep false gives the room back.
+void keepRoomWhenHidden(QWidget *widget, bool keep = true);

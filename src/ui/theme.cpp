@@ -2,6 +2,7 @@
 
 #include "ui/fonts.h"
 #include "ui/kit/focus_ring.h"
+#include "ui/kit/menu_placement.h"
 #include "ui/wheel_guard.h"
 
 #include <QApplication>
@@ -213,6 +214,7 @@ void Theme::install(QApplication *app) {
     WheelGuard::install(app);
     applyToApp();
     FocusRing::install(app);
+    keepMenusInWindow(app);
 }
 
 void Theme::applyToApp() {

@@ -49,6 +49,8 @@ constexpr int kDebtFormYearsBack = 5;
 constexpr int kDebtFormYearsAhead = 5;
 constexpr double kDebtFormHeight = 0.92;
 
+QString requiredText() { return tr2("Obligatorio", "Required"); }
+
 const QStringList kDebtFrequencies{QStringLiteral("daily"), QStringLiteral("weekly"), QStringLiteral("monthly")};
 
 QStringList sortedUnique(QStringList texts) {
@@ -215,7 +217,17 @@ void DebtFormSheet::setupParty() {
     m_pickContact->setCircle(true);
     m_pickContact->setDiameter(Metrics::kControlHeight);
     connect(m_pickContact, &QAbstractButton::clicked, this, &DebtFormSheet::pickContact);
-    row->addWidget(m_pickContact, 0, Qt::AlignBottom);
+    // The button stands beside the name's box, under room as tall as the
+    // name's label: the line under the box keeps its room for "Required".
+    auto *side = new QVBoxLayout;
+    side->setSpacing(Metrics::kSpace6);
+    auto *overLabel = new TextLabel(QStringLiteral(" "), TextStyle::Label, ColorRole::Muted, this);
+    keepRoomWhenHidden(overLabel);
+    overLabel->hide();
+    side->addWidget(overLabel);
+    side->addWidget(m_pickContact);
+    side->addStretch(1);
+    row->addLayout(side);
     m_formLayout->addLayout(row);
 
     m_linkedLine = new QWidget(this);
@@ -394,6 +406,10 @@ void DebtFormSheet::retranslate() {
     m_linkedText->setText(tr2("Contacto enlazado", "Linked contact"));
     m_editContact->setCaption(tr2("Editar", "Edit"));
     m_amount->setLabel(tr2("Monto", "Amount"));
+    // Save checks the form: what it may say under a field keeps its room, so
+    // the fields below stay where the user saw them, before and after.
+    m_name->field()->keepRoomFor({requiredText()});
+    m_amount->keepRoomFor({requiredText(), AppLocalizations::current().unreadableAmount()});
     m_concept->field()->setLabel(tr2("¿De qué?", "What for?"));
     m_currencyLabel->setText(tr2("Moneda", "Currency"));
     m_countCaption->setText(tr2("Número de cuotas", "How many instalments"));
@@ -625,7 +641,7 @@ void DebtFormSheet::applyDraft(const DebtDraft &d) {
 }
 
 bool DebtFormSheet::validate() {
-    const QString required = tr2("Obligatorio", "Required");
+    const QString required = requiredText();
     bool ok = true;
     if (m_name->text().trimmed().isEmpty()) {
         m_name->field()->setError(required);

@@ -162,8 +162,9 @@ void SuggestField::place() {
     QWidget *host = parentWidget();
     if (!host)
         return;
+    // Under the box itself: the line under it may keep room for an error.
     if (!m_float)
-        m_float = new FloatUnder(m_popup, m_field, host);
+        m_float = new FloatUnder(m_popup, m_field->edit()->parentWidget(), host);
     m_float->place();
 }
 

@@ -59,6 +59,24 @@ QString pictureError(const QString &why) {
            QStringLiteral(": ") + why;
 }
 
+// What Place refuses before sending, in the order it checks.
+enum class Missing { Address, Payment, Receipt };
+
+QString missingText(Missing what) {
+    switch (what) {
+    case Missing::Address:
+        return tr2(QStringLiteral("Pon la dirección donde quieres recibirlo."),
+                   QStringLiteral("Enter the address where you want it delivered."));
+    case Missing::Payment:
+        return tr2(QStringLiteral("Elige con qué pagaste para que el vendedor sepa dónde buscar tu pago."),
+                   QStringLiteral("Pick how you paid so the seller knows where to look for it."));
+    case Missing::Receipt:
+        return tr2(QStringLiteral("Adjunta el voucher del pago para que el vendedor lo pueda verificar."),
+                   QStringLiteral("Attach the payment receipt so the seller can check it."));
+    }
+    return {};
+}
+
 } // namespace
 
 qint64 MarketplaceCartScreen::stockLimit(const CartLine &line) {
@@ -274,6 +292,14 @@ void MarketplaceCartScreen::render() {
             : tr2(QStringLiteral("Lo recojo después de las 6"), QStringLiteral("I will pick it up after six")));
     renderPayment();
     renderReceipt();
+    // Place's refusal comes over the total and the button just clicked: the
+    // line keeps the room of what it may say, so Place stays under the
+    // pointer. A longer refusal from the server keeps its own.
+    QStringList room{missingText(Missing::Address), missingText(Missing::Payment), missingText(Missing::Receipt),
+                     offlineText()};
+    if (m_error)
+        room << *m_error;
+    m_errorLabel->keepRoomFor(room);
     m_errorLabel->setVisible(m_error.has_value());
     m_errorLabel->setText(m_error.value_or(QString()));
     m_totalLabel->setText(money(total(), m_catalogue.currency));
@@ -535,14 +561,11 @@ void MarketplaceCartScreen::send() {
     const QString address = m_address ? m_address->text().trimmed() : QString();
     const bool options = !m_catalogue.payments.isEmpty();
     if (m_delivery && address.isEmpty())
-        m_error = tr2(QStringLiteral("Pon la dirección donde quieres recibirlo."),
-                      QStringLiteral("Enter the address where you want it delivered."));
+        m_error = missingText(Missing::Address);
     else if (options && !m_payment)
-        m_error = tr2(QStringLiteral("Elige con qué pagaste para que el vendedor sepa dónde buscar tu pago."),
-                      QStringLiteral("Pick how you paid so the seller knows where to look for it."));
+        m_error = missingText(Missing::Payment);
     else if (options && !m_receiptPath)
-        m_error = tr2(QStringLiteral("Adjunta el voucher del pago para que el vendedor lo pueda verificar."),
-                      QStringLiteral("Attach the payment receipt so the seller can check it."));
+        m_error = missingText(Missing::Receipt);
     else
         m_error.reset();
     if (m_error)

@@ -559,10 +559,13 @@ void InvoiceFormScreen::renderTotals() {
     m_issue->setBusy(m_issuing);
     m_issue->setEnabled(!m_issuing && all.isPositive());
     const bool converts = m_currency != m_context->currency;
+    // The rate comes after the currency is picked: the line keeps its room
+    // from the pick on, so Issue stays under the pointer when it shows.
+    const QString inBooks = tr2("En tu libro", "In your books") + QStringLiteral(": ≈ ");
+    m_inBooks->keepRoomFor(converts ? QStringList{inBooks} : QStringList());
     m_inBooks->setVisible(converts && all.isPositive() && m_rate);
     if (m_rate)
-        m_inBooks->setText(tr2("En tu libro", "In your books") + QStringLiteral(": ≈ ") +
-                           money(all.converted(*m_rate), m_context->currency));
+        m_inBooks->setText(inBooks + money(all.converted(*m_rate), m_context->currency));
 }
 
 void InvoiceFormScreen::renderLines() {

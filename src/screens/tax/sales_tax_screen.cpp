@@ -12,6 +12,7 @@
 #include "ui/clear_layout.h"
 #include "ui/confirm_dialog.h"
 #include "ui/elided_text.h"
+#include "ui/keep_room.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
@@ -143,6 +144,9 @@ void SalesTaxScreen::setupActivity() {
     });
     m_homeRow->setTrailing(m_homePicker);
     home->addWidget(m_homeRow);
+    // The counter's state comes with the first rate, as its answer arrives:
+    // its room is kept, so the address fields below stay where they were.
+    keepRoomWhenHidden(m_homeBox);
     card->body()->addWidget(m_homeBox);
     salesTaxColumn(m_list)->addWidget(card);
 }

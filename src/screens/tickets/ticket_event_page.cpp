@@ -102,6 +102,13 @@ void TicketEventPage::renderTitle() {
 
 void TicketEventPage::render() {
     renderTitle();
+    // A refused save, draw or numbers' run says so above the page while the
+    // user is on it: the line keeps its room, so the form and the cards under
+    // it stay where they were aimed at. A longer refusal keeps its own.
+    QStringList room{offlineText()};
+    if (m_error)
+        room << *m_error;
+    m_errorLine->keepRoomFor(room);
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
     if (m_deleteButton)

@@ -18,6 +18,7 @@
 #include "ui/auto_paging.h"
 #include "ui/clear_layout.h"
 #include "ui/elided_text.h"
+#include "ui/keep_room.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
@@ -160,6 +161,8 @@ void TicketListScreen::setupTop() {
     m_summaryHolder = new QWidget(listBody()->content());
     // A short list leaves room under it: the summary keeps its own height.
     m_summaryHolder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Hidden only while the first rows show: it keeps their room over them.
+    keepRoomWhenHidden(m_summaryHolder);
     auto *holder = new QVBoxLayout(m_summaryHolder);
     holder->setContentsMargins(0, 0, 0, 0);
     rows->insertWidget(rows->indexOf(searchRow()), m_summaryHolder);
@@ -253,9 +256,22 @@ QWidget *TicketListScreen::summary() {
 
 void TicketListScreen::render() {
     searchRow()->setVisible(!isLoading() && m_tickets.size() >= kListSearchFrom);
-    // The figures count every ticket: they wait for the whole list.
+    // The figures count every ticket: they wait for the whole list. While the
+    // first rows show, the figures and the search the whole list brings keep
+    // their room above them, so the rows stay under the pointer.
+    qsizetype firstTickets = 0;
+    if (m_first)
+        for (const QList<Ticket> &purchase : *m_first)
+            firstTickets += purchase.size();
+    keepRoomWhenHidden(searchRow(), firstTickets >= kListSearchFrom);
     m_summaryHolder->setVisible(!m_first);
     const bool failedEmpty = error() && !m_eventHasTickets;
+    // A failed reload's words come above the figures while the user is on
+    // the rows: the line keeps its room. A longer refusal keeps its own.
+    QStringList room{offlineText()};
+    if (error())
+        room << *error();
+    m_errorLine->keepRoomFor(room);
     m_errorLine->setText(error().value_or(QString()));
     m_errorLine->setVisible(error() && !failedEmpty);
     renderSummary();
@@ -280,8 +296,17 @@ void TicketListScreen::renderSummary() {
     if (!m_summaryStale)
         return;
     clearLayout(m_summaryHolder->layout());
-    if (!m_tickets.isEmpty())
-        m_summaryHolder->layout()->addWidget(summary());
+    // Under the first rows the figures are not known yet: a card of the same
+    // shape holds their room, hidden with the holder.
+    if (!m_tickets.isEmpty() || m_first) {
+        QWidget *card = summary();
+        m_summaryHolder->layout()->addWidget(card);
+        // Shown within the holder even while the holder is hidden: a card
+        // never shown counts for no room.
+        card->show();
+    }
+    // A hidden holder's layout does not tell the list its new height itself.
+    m_summaryHolder->updateGeometry();
     m_summaryStale = false;
 }
 
@@ -349,6 +374,7 @@ void TicketListScreen::showFirst(const QList<Ticket> &first) {
     if (!purchases || purchases->isEmpty())
         return; // not the order this relies on, or no purchase of the product whole yet
     m_first = std::move(purchases);
+    m_summaryStale = true;
     paging()->resetPaging();
     render();
     emit rowsShown();

@@ -1,9 +1,39 @@
 #include "ui/kit/menu_placement.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QWidget>
 
 #include <algorithm>
+
+namespace {
+
+class MenuPlacement : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    // A menu's Show comes before the window system maps it: moved here, it
+    // never appears where QMenu first put it. A menu already within its
+    // window (every one popupInWindow opens) stays where it is.
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto *menu = qobject_cast<QMenu *>(watched);
+        if (!menu || !menu->parentWidget())
+            return false;
+        const QWidget *top = menu->parentWidget()->window();
+        // A submenu stands beside its menu, a pop-up window of its own.
+        if (top->windowType() == Qt::Popup)
+            return false;
+        const QRect window(top->mapToGlobal(QPoint(0, 0)), top->size());
+        menu->move(keptWithin(window, menu->pos(), menu->size()));
+        return false;
+    }
+};
+
+} // namespace
 
 QPoint keptWithin(const QRect &window, QPoint wanted, QSize size) {
     const int x = std::max(window.left(), std::min(wanted.x(), window.right() + 1 - size.width()));
@@ -21,4 +51,12 @@ void popupInWindow(QMenu *menu, const QWidget *anchor, QPoint at, QAction *curre
     menu->popup(keptWithin(window, wanted, menu->sizeHint()));
     if (current)
         menu->setActiveAction(current);
+}
+
+void keepMenusInWindow(QApplication *app) {
+    static MenuPlacement *placement = nullptr;
+    if (placement)
+        return;
+    placement = new MenuPlacement(app);
+    app->installEventFilter(placement);
 }

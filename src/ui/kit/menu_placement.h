@@ -5,6 +5,7 @@
 #include <QSize>
 
 class QAction;
+class QApplication;
 class QMenu;
 class QWidget;
 
@@ -19,3 +20,10 @@ QPoint keptWithin(const QRect &window, QPoint wanted, QSize size);
 // opened near the window's edge stood past it, onto the desktop: every menu
 // of the app opens through here.
 void popupInWindow(QMenu *menu, const QWidget *anchor, QPoint at, QAction *current = nullptr);
+
+// The menus Qt opens itself, such as a text field's on a right click (in a
+// line edit or a text box), go through QMenu::popup and stood past the
+// window's edge near it. Installed once for the whole application
+// (Theme::install does it), this moves every menu back within the window it
+// was opened from as it shows, as popupInWindow places the app's own.
+void keepMenusInWindow(QApplication *app);
