@@ -140,7 +140,8 @@ private slots:
             return out;
         };
         QVERIFY(host.screen->findChild<QWidget *>("salesTaxStreetField")->isVisible());
-        const QList<QRect> before = places();
+        // A book with no rate keeps no empty room for the counter's state.
+        const QList<QRect> empty = places();
         QCOMPARE(host.screen->addableStates().size(), 51);
         QCOMPARE(host.screen->addableStates().mid(0, 3), (QStringList{"AK", "AL", "AR"}));
 
@@ -165,6 +166,14 @@ private slots:
         rate->clear();
         QTest::keyClicks(rate, "8,25");
         QTest::keyClick(rate, Qt::Key_Return);
+        // The row's room is made as the dialog closes, before the answer comes:
+        // only the layouts run here (each pass may ask for another), not the
+        // reply.
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(!host.screen->findChild<QWidget *>("salesTaxHomeState")->isVisible());
+        const QList<QRect> before = places();
+        QCOMPARE_GT(before.first().top(), empty.first().top());
         QTRY_VERIFY_WITH_TIMEOUT(host.screen->findChild<QWidget *>("salesTaxRate_TX"), 5000);
         QTRY_VERIFY(host.screen->findChild<StatusPill *>("salesTaxCounterPill"));
         letLayoutsRun();

@@ -144,9 +144,6 @@ void SalesTaxScreen::setupActivity() {
     });
     m_homeRow->setTrailing(m_homePicker);
     home->addWidget(m_homeRow);
-    // The counter's state comes with the first rate, as its answer arrives:
-    // its room is kept, so the address fields below stay where they were.
-    keepRoomWhenHidden(m_homeBox);
     card->body()->addWidget(m_homeBox);
     salesTaxColumn(m_list)->addWidget(card);
 }
@@ -380,6 +377,12 @@ void SalesTaxScreen::askRate(const QString &state, const std::optional<SalesTaxR
 
 // No busy state: each save runs to its end on its own and ends in a reload.
 void SalesTaxScreen::saveRate(const QString &state, double rate, const QString &note) {
+    // The counter's state comes with the first rate, as its answer arrives:
+    // its room is made now, as the rate's dialog closes, so the address
+    // fields under the pointer stay put when the row shows. A book with no
+    // rate yet shows no empty room for it.
+    if (m_settings->items.isEmpty())
+        keepRoomWhenHidden(m_homeBox);
     QPointer<SalesTaxScreen> self(this);
     m_api.tax().saveSalesTaxRate(state, rate, note.isEmpty() ? std::nullopt : std::optional<QString>(note), this,
                                  [self, state](Result<SalesTaxRate> saved) {
