@@ -216,6 +216,13 @@ private slots:
         QVERIFY(host.shows("invoiceNet"));
         QCOMPARE(host.screen->findChild<QLabel *>("invoiceNet")->text(), QStringLiteral("S/84.75"));
         QCOMPARE(host.screen->findChild<QLabel *>("invoiceIgv")->text(), QStringLiteral("S/15.25"));
+        // The figures' captions follow the language as it changes.
+        auto caption = [&](const char *name) { return host.screen->findChild<QLabel *>(name)->text(); };
+        QCOMPARE(caption("invoiceNetCaption"), QStringLiteral("Net amount"));
+        LocaleController::instance().setCode(QStringLiteral("es"));
+        QCOMPARE(caption("invoiceNetCaption"), QStringLiteral("Valor de venta"));
+        QCOMPARE(caption("invoiceIgvCaption"), QStringLiteral("IGV 18%"));
+        LocaleController::instance().setCode(QStringLiteral("en"));
         QTest::mouseClick(host.widget("invoiceTreatment_20"), Qt::LeftButton);
         QVERIFY(!host.shows("invoiceNet"));
         QVERIFY(host.shows("invoiceNotFiling"));

@@ -114,6 +114,7 @@ InvoiceFormScreen::InvoiceFormScreen(ApiService &api, Session &session, QWidget 
             chip->setText(SaleCustomerSheet::affectationLabel(chip->property("code").toString()));
         m_addLine->setCaption(tr2("Agregar concepto", "Add a line"));
         m_totalCaption->setText(tr2("Total a facturar", "Invoice total"));
+        findChild<TextLabel *>(QStringLiteral("invoiceNetCaption"))->setText(tr2("Valor de venta", "Net amount"));
         m_issue->setCaption(tr2("Emitir", "Issue"));
         render();
         renderLines();
@@ -262,7 +263,7 @@ void InvoiceFormScreen::setupTotals() {
         row->addWidget(*value);
         figures->addLayout(row);
     };
-    figure(QStringLiteral("invoiceNet"), &m_net, tr2("Valor de venta", "Net amount"));
+    figure(QStringLiteral("invoiceNet"), &m_net, QString());
     figure(QStringLiteral("invoiceIgv"), &m_igv, QStringLiteral("IGV 18%"));
     figures->addWidget(new DividerLine(Qt::Horizontal, 0, m_breakdownBox));
     column->addWidget(m_breakdownBox);
