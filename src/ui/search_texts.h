@@ -114,6 +114,22 @@ public:
         m_finds.append({query, out});
         return out;
     }
+    // Those of `positions` (a list's order on view) whose record's text holds
+    // the query, in that order; all of them for no query, with no text made.
+    template <typename T, typename Text>
+    QList<qsizetype> foundAmong(const QList<T> &records, Text text, const QList<qsizetype> &positions,
+                                const QString &query) {
+        const QString q = query.trimmed().toLower();
+        if (q.isEmpty())
+            return positions;
+        follow(records, std::move(text));
+        QList<qsizetype> out;
+        out.reserve(positions.size());
+        for (const qsizetype i : positions)
+            if (holds(i, q))
+                out.append(i);
+        return out;
+    }
     // Whether the i-th record's text holds the query (trimmed and lower-cased).
     bool holds(qsizetype i, const QString &query) const { return m_texts.at(i).contains(query); }
     const QString &at(qsizetype i) const { return m_texts.at(i); }

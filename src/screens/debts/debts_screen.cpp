@@ -83,7 +83,7 @@ QList<Debt> DebtsScreen::matching(const QList<Debt> &debts, const QString &query
 
 QList<qsizetype> DebtsScreen::orderOf(const QList<Debt> &debts, SearchTexts &texts, const QString &query,
                                       const QString &direction, DebtSort sort) {
-    return found(debts, sortedOf(debts, direction, sort), texts, query);
+    return texts.foundAmong(debts, debtSearchText, sortedOf(debts, direction, sort), query);
 }
 
 QList<qsizetype> DebtsScreen::sortedOf(const QList<Debt> &debts, const QString &direction, DebtSort sort) {
@@ -98,20 +98,6 @@ QList<qsizetype> DebtsScreen::sortedOf(const QList<Debt> &debts, const QString &
             return openA;
         return debtBefore(a, b, sort);
     });
-    return out;
-}
-
-QList<qsizetype> DebtsScreen::found(const QList<Debt> &debts, const QList<qsizetype> &sorted, SearchTexts &texts,
-                                    const QString &query) {
-    const QString q = query.trimmed().toLower();
-    if (q.isEmpty())
-        return sorted;
-    texts.follow(debts, debtSearchText);
-    QList<qsizetype> out;
-    out.reserve(sorted.size());
-    for (const qsizetype i : sorted)
-        if (texts.holds(i, q))
-            out << i;
     return out;
 }
 
@@ -215,7 +201,7 @@ const QList<qsizetype> &DebtsScreen::order() const {
         // The sort is kept for the keys that follow: a keystroke only picks from it, in its order.
         if (!m_sorted)
             m_sorted = sortedOf(m_debts, m_direction, m_sort);
-        m_order = found(m_debts, *m_sorted, m_searchTexts, query());
+        m_order = m_searchTexts.foundAmong(m_debts, debtSearchText, *m_sorted, query());
     }
     return *m_order;
 }

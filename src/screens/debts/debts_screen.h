@@ -80,8 +80,6 @@ private:
                                     const QString &direction, DebtSort sort);
     // The debts of a direction in the sort's order, and those of them the query finds, in that order.
     static QList<qsizetype> sortedOf(const QList<Debt> &debts, const QString &direction, DebtSort sort);
-    static QList<qsizetype> found(const QList<Debt> &debts, const QList<qsizetype> &sorted, SearchTexts &texts,
-                                  const QString &query);
     void setupTotals();
     void setupFilter();
     void retranslate();

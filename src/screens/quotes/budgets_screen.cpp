@@ -79,7 +79,7 @@ QList<Budget> BudgetsScreen::visibleOf(const QList<Budget> &budgets, const QStri
 
 QList<qsizetype> BudgetsScreen::orderOf(const QList<Budget> &budgets, SearchTexts &texts, SearchTexts &names,
                                         const QString &query, BudgetSort sort) {
-    return found(budgets, sortedOf(budgets, names, sort), texts, query);
+    return texts.foundAmong(budgets, budgetSearchText, sortedOf(budgets, names, sort), query);
 }
 
 QList<qsizetype> BudgetsScreen::sortedOf(const QList<Budget> &budgets, SearchTexts &names, BudgetSort sort) {
@@ -104,20 +104,6 @@ QList<qsizetype> BudgetsScreen::sortedOf(const QList<Budget> &budgets, SearchTex
         by([](const Budget &a, const Budget &b) { return a.outstanding > b.outstanding; });
         break;
     }
-    return out;
-}
-
-QList<qsizetype> BudgetsScreen::found(const QList<Budget> &budgets, const QList<qsizetype> &sorted, SearchTexts &texts,
-                                      const QString &query) {
-    const QString q = query.trimmed().toLower();
-    if (q.isEmpty())
-        return sorted;
-    texts.follow(budgets, budgetSearchText);
-    QList<qsizetype> out;
-    out.reserve(sorted.size());
-    for (const qsizetype i : sorted)
-        if (texts.holds(i, q))
-            out.append(i);
     return out;
 }
 
@@ -196,7 +182,7 @@ const QList<qsizetype> &BudgetsScreen::order() const {
         // The sort is kept for the keys that follow: a keystroke only picks from it, in its order.
         if (!m_sorted)
             m_sorted = sortedOf(budgets, m_names, m_sort);
-        m_order = found(budgets, *m_sorted, m_searchTexts, query());
+        m_order = m_searchTexts.foundAmong(budgets, budgetSearchText, *m_sorted, query());
         if (m_budgets && !m_rest.isRunning())
             m_searchTexts.prepare(*m_budgets, budgetSearchText);
     }

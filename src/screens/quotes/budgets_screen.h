@@ -50,8 +50,6 @@ public:
                                     const QString &query, BudgetSort sort);
     // Every quote in the sort's order, and those of them the query finds, in that order.
     static QList<qsizetype> sortedOf(const QList<Budget> &budgets, SearchTexts &names, BudgetSort sort);
-    static QList<qsizetype> found(const QList<Budget> &budgets, const QList<qsizetype> &sorted, SearchTexts &texts,
-                                  const QString &query);
     const QList<qsizetype> &order() const;
 
     void load(bool quiet = false);
