@@ -116,6 +116,16 @@ struct Scripted {
     }
 };
 
+// The who-is-buying sheet over a blank page of `window`, as the counter
+// opens it; null when it did not open.
+SaleCustomerSheet *showBuyerSheet(Gallery::Window &window,
+                                  std::function<void(std::optional<SaleCustomer>)> done = {}) {
+    window.show(new QWidget);
+    SaleCustomerSheet::show(AppSession::api(), AppSession::session(), window.navigator()->currentPage(),
+                            QStringLiteral("Confirm"), window.navigator(), std::move(done));
+    return qobject_cast<SaleCustomerSheet *>(window.navigator()->topRoute());
+}
+
 } // namespace
 
 class SaleCounterTest : public QObject {
@@ -1030,12 +1040,8 @@ private slots:
         m_server->call("POST", QStringLiteral("/api/customers"), {{"name", "Quintana Paz Eulalia"}, {"phone", "987"}},
                        m_owner.token, m_owner.bookId);
         Gallery::Window window(QSize(1200, 800));
-        window.show(new QWidget);
         bool answered = false;
-        SaleCustomerSheet::show(AppSession::api(), AppSession::session(), window.navigator()->currentPage(),
-                                QStringLiteral("Confirm"), window.navigator(),
-                                [&](std::optional<SaleCustomer>) { answered = true; });
-        auto *sheet = qobject_cast<SaleCustomerSheet *>(window.navigator()->topRoute());
+        auto *sheet = showBuyerSheet(window, [&](std::optional<SaleCustomer>) { answered = true; });
         QVERIFY(sheet);
         sheet->setDebounceMs(kQuickDebounce);
         letLayoutsRun();
@@ -1081,10 +1087,7 @@ private slots:
             m_server->call("POST", QStringLiteral("/api/customers"), {{"name", name}, {"taxId", "10456789012"}},
                            m_owner.token, m_owner.bookId);
         Gallery::Window window(QSize(1200, 800));
-        window.show(new QWidget);
-        SaleCustomerSheet::show(AppSession::api(), AppSession::session(), window.navigator()->currentPage(),
-                                QStringLiteral("Confirm"), window.navigator(), {});
-        auto *sheet = qobject_cast<SaleCustomerSheet *>(window.navigator()->topRoute());
+        auto *sheet = showBuyerSheet(window);
         QVERIFY(sheet);
         sheet->setDebounceMs(kQuickDebounce);
         QSignalSpy searched(sheet, &SaleCustomerSheet::searched);
@@ -1157,10 +1160,7 @@ private slots:
     void noteKeepsItsRoom() {
         useBook(m_emptyBook);
         Gallery::Window window(QSize(1200, 800));
-        window.show(new QWidget);
-        SaleCustomerSheet::show(AppSession::api(), AppSession::session(), window.navigator()->currentPage(),
-                                QStringLiteral("Confirm"), window.navigator(), {});
-        auto *sheet = qobject_cast<SaleCustomerSheet *>(window.navigator()->topRoute());
+        auto *sheet = showBuyerSheet(window);
         QVERIFY(sheet);
         sheet->setDebounceMs(kQuickDebounce);
         auto note = [sheet]() -> QWidget * {
@@ -1238,10 +1238,7 @@ private slots:
                      .status,
                  201);
         Gallery::Window window;
-        window.show(new QWidget);
-        SaleCustomerSheet::show(AppSession::api(), AppSession::session(), window.navigator()->currentPage(),
-                                QStringLiteral("Confirm"), window.navigator(), {});
-        auto *sheet = qobject_cast<SaleCustomerSheet *>(window.navigator()->topRoute());
+        auto *sheet = showBuyerSheet(window);
         QVERIFY(sheet);
         auto labelled = [sheet](const char *field, const QString &label) {
             const QList<TextLabel *> texts =
