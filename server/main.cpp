@@ -8,7 +8,24 @@
 #include <csignal>
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 int main(int argc, char **argv) {
+#if defined(__GLIBC__)
+    // Each HTTP worker that answers would get an allocator arena of its own
+    // (up to eight a core), and a large answer (a print sheet's 10,000
+    // numbers) leaves its freed records in that arena for good: resident
+    // memory grew by some 40 MB a sheet and was never given back. Two arenas
+    // serve the workers, which mostly wait on the database's lock anyway.
+    // Blocks of a megabyte and more (an answer's text) are mapped on their
+    // own and go back to the system once freed, rather than the allocator
+    // raising that size after the first and keeping the later ones in its
+    // pools. Set before any thread starts.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     // Stop signals are taken synchronously below; block them before any thread starts.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);

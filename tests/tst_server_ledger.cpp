@@ -60,6 +60,9 @@ private:
     // One server for the whole sentence table.
     std::unique_ptr<ServerFixture> m_sentences;
     ServerFixture::Account m_reader;
+    // One demo server for the demo books' sentences.
+    std::unique_ptr<ServerFixture> m_demo;
+    QString m_demoToken;
 
     ServerFixture::Answer create(ServerFixture &f, const ServerFixture::Account &a, QList<Part> parts) {
         return f.upload(QStringLiteral("/api/transactions"), parts, a.token, a.bookId);
@@ -71,7 +74,10 @@ private:
     }
 
 private slots:
-    void cleanupTestCase() { m_sentences.reset(); }
+    void cleanupTestCase() {
+        m_sentences.reset();
+        m_demo.reset();
+    }
     void createWithAndWithoutAttachment();
     void attachmentsAreServedToMembersOnly();
     void sameClientIdGivesOneEntry();
@@ -87,6 +93,8 @@ private slots:
     void automaticCategoryPairsAreMerged();
     void sentenceReader_data();
     void sentenceReader();
+    void sentencesOnTheDemoBooks_data();
+    void sentencesOnTheDemoBooks();
     void receiptIsReadByOcr_data();
     void receiptIsReadByOcr();
     void assistantSaysWhenNothingIsFound();
@@ -683,6 +691,63 @@ void ServerLedgerTest::sentenceReader() {
              daysBack < 0 ? QString() : limaToday().addDays(-daysBack).toString(Qt::ISODate));
     QCOMPARE(d.description, description);
     QVERIFY(!d.read);
+}
+
+void ServerLedgerTest::sentencesOnTheDemoBooks_data() {
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("category");
+
+    const QString cafe = QStringLiteral("Sunny Side Café");
+    const QString shop = QStringLiteral("Bodega Santa Rosa");
+    QTest::newRow("us, sold") << cafe << "sold vegetables for 80"
+                              << "income"
+                              << "Sales";
+    QTest::newRow("us, es, sales") << cafe << "entraron 80 de ventas"
+                                   << "income"
+                                   << "Sales";
+    QTest::newRow("us, es, the example's income") << cafe << "entraron 80 de la venta de verduras"
+                                                  << "income"
+                                                  << "Sales";
+    QTest::newRow("us, en, sales named") << cafe << "80 came in from the vegetable sales"
+                                         << "income"
+                                         << "Sales";
+    QTest::newRow("us, expense") << cafe << "paid 99.99 for the internet"
+                                 << "expense"
+                                 << "Utilities";
+    QTest::newRow("pe, the example's income") << shop << "entraron 80 de la venta de verduras"
+                                              << "income"
+                                              << "Ventas";
+    QTest::newRow("pe, sold") << shop << "vendí 3 tortas por 45.50 soles"
+                              << "income"
+                              << "Ventas";
+    QTest::newRow("pe, expense") << shop << "pagué 180 del recibo de luz"
+                                 << "expense"
+                                 << "Servicios";
+}
+
+// On books whose sales brought their own categories (the takings and their
+// cost), an income is filed under the sales, never under their cost.
+void ServerLedgerTest::sentencesOnTheDemoBooks() {
+    QFETCH(QString, book);
+    QFETCH(QString, said);
+    QFETCH(QString, kind);
+    QFETCH(QString, category);
+
+    if (!m_demo) {
+        m_demo = std::make_unique<ServerFixture>(ServerFixture::demoOptions());
+        m_demoToken = m_demo->signInDemo();
+    }
+    QVERIFY(!m_demoToken.isEmpty());
+    const qint64 bookId = m_demo->bookNamed(book);
+    const auto answer = m_demo->call("POST", QStringLiteral("/api/ai/movement"),
+                                     QJsonObject{{QStringLiteral("said"), said}}, m_demoToken, bookId);
+    QCOMPARE(answer.status, 200);
+    const MovementDraft d = read<MovementDraft>(answer.body);
+    QCOMPARE(d.kind, kind);
+    QVERIFY(!d.amount.isZero());
+    QCOMPARE(d.category, category);
 }
 
 void ServerLedgerTest::receiptIsReadByOcr_data() {

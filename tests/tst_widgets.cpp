@@ -972,6 +972,22 @@ private slots:
         QCOMPARE(detail.json.value(QStringLiteral("address")).toString(),
                  QStringLiteral("Av. José Larco 1150, Miraflores, Lima, Peru"));
         QVERIFY(detail.json.value(QStringLiteral("lat")).isDouble());
+        // The app asks for a point without a language: the address comes in
+        // the signed-in user's, as the suggestion it was picked from.
+        const ServerFixture::Account english = fixture.signUp();
+        QCOMPARE(fixture.call("PATCH", QStringLiteral("/api/profile"), {{"locale", "en"}}, english.token).status, 200);
+        const struct {
+            QString token, query, address;
+        } details[] = {
+            {english.token, {}, QStringLiteral("Av. José Larco 1150, Miraflores, Lima, Peru")},
+            {english.token, QStringLiteral("&lang=es"), QStringLiteral("Av. José Larco 1150, Miraflores, Lima, Perú")},
+            {account.token, {}, QStringLiteral("Av. José Larco 1150, Miraflores, Lima, Perú")},
+        };
+        for (const auto &asked : details)
+            QCOMPARE(fixture.call("GET", QStringLiteral("/api/places/detail?id=") + id + asked.query, {}, asked.token)
+                         .json.value(QStringLiteral("address"))
+                         .toString(),
+                     asked.address);
         QCOMPARE(fixture.call("GET", QStringLiteral("/api/places/detail?id=nowhere"), {}, account.token).status, 404);
         const auto reverse =
             fixture.call("GET", QStringLiteral("/api/places/reverse?lat=-12.1491&lng=-77.0216&lang=es"), {}, account.token);

@@ -510,30 +510,61 @@ QString describe(const QString &said, const std::vector<Span> &used) {
 
 } // namespace
 
-QString matchCategory(const QString &text, const QStringList &categories) {
+QString matchCategory(const QString &text, const std::vector<ReaderCategory> &categories, const QString &kind) {
     const std::vector<Word> words = wordsOf(fold(text));
     QStringList stems;
     for (const Word &w : words)
         stems << stem(w.text);
 
+    struct Candidate {
+        QString name;
+        QStringList parts;
+    };
+    std::vector<Candidate> fitting;
+    for (const ReaderCategory &c : categories)
+        if (c.side.isEmpty() || kind.isEmpty() || c.side == kind)
+            fitting.push_back({c.name, stemmedWords(c.name)});
+
     // A category named in the text wins, the longest name first.
-    QStringList byLength = categories;
-    std::sort(byLength.begin(), byLength.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    for (const QString &c : byLength) {
-        const QStringList parts = stemmedWords(c);
-        if (!parts.isEmpty() &&
-            std::all_of(parts.begin(), parts.end(), [&](const QString &p) { return stems.contains(p); }))
-            return c;
+    std::vector<const Candidate *> byLength;
+    for (const Candidate &c : fitting)
+        byLength.push_back(&c);
+    std::stable_sort(byLength.begin(), byLength.end(),
+                     [](const Candidate *a, const Candidate *b) { return a->name.size() > b->name.size(); });
+    for (const Candidate *c : byLength) {
+        if (!c->parts.isEmpty() &&
+            std::all_of(c->parts.begin(), c->parts.end(), [&](const QString &p) { return stems.contains(p); }))
+            return c->name;
     }
-    // Else the first word of the text that a trade's keywords know, if the book has a fitting category.
+    // Else the first word of the text that a trade's keywords know, if the
+    // book has a category that fits the trade: the one whose name says least
+    // besides the trade's names ("Sales" before "Cost of sales"), then the
+    // one of the trade's foremost name.
     for (const QString &s : stems) {
         for (const CategoryGroup &g : categoryGroups()) {
             if (!g.keywords.contains(s))
                 continue;
-            for (const QString &name : g.names)
-                for (const QString &c : categories)
-                    if (stemmedWords(c).contains(name))
-                        return c;
+            const Candidate *closest = nullptr;
+            qsizetype closestOthers = 0, closestRank = 0;
+            for (const Candidate &c : fitting) {
+                qsizetype rank = g.names.size(), others = 0;
+                for (const QString &part : c.parts) {
+                    const qsizetype at = g.names.indexOf(part);
+                    if (at < 0)
+                        ++others;
+                    else
+                        rank = std::min(rank, at);
+                }
+                if (rank == g.names.size())
+                    continue;
+                if (!closest || std::pair(others, rank) < std::pair(closestOthers, closestRank)) {
+                    closest = &c;
+                    closestOthers = others;
+                    closestRank = rank;
+                }
+            }
+            if (closest)
+                return closest->name;
         }
     }
     return {};
@@ -583,14 +614,14 @@ MovementGuess readSentence(const QString &said, const ReaderContext &ctx) {
     g.kind = kind.kind;
     if (kind.span.valid())
         used.push_back(kind.span);
-    g.category = matchCategory(text, ctx.categories);
+    g.category = matchCategory(text, ctx.categories, g.kind);
     g.description = describe(text, used);
     return g;
 }
 
-MovementGuess readReceiptText(const QString &text, const ReaderContext &ctx) {
+MovementGuess readReceiptText(const QString &text, const ReaderContext &ctx, const QString &kind) {
     MovementGuess g;
-    g.kind = QStringLiteral("expense");
+    g.kind = kind.isEmpty() ? QStringLiteral("expense") : kind;
     QStringList lines;
     for (const QString &l : text.split(QLatin1Char('\n')))
         if (!l.trimmed().isEmpty())
@@ -672,7 +703,7 @@ MovementGuess readReceiptText(const QString &text, const ReaderContext &ctx) {
     for (qsizetype i = 0; i < lines.size(); ++i)
         if (!boilerplate.match(folded.at(i)).hasMatch())
             content << lines.at(i);
-    g.category = matchCategory(content.join(QLatin1Char('\n')), ctx.categories);
+    g.category = matchCategory(content.join(QLatin1Char('\n')), ctx.categories, g.kind);
     return g;
 }
 

@@ -10,14 +10,23 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace standin {
 
+struct ReaderCategory {
+    QString name;
+    // "income" or "expense" when the book keeps the category for the entries
+    // of one side (a sale's takings, its cost): no entry of the other side is
+    // filed there. Empty: either side.
+    QString side;
+};
+
 struct ReaderContext {
-    QDate today;             // in the book's zone
-    QString bookCurrency;    // upper case
-    bool monthFirst = false; // 03/04 is March 4th (United States books)
-    QStringList categories;  // the book's category names
+    QDate today;                            // in the book's zone
+    QString bookCurrency;                   // upper case
+    bool monthFirst = false;                // 03/04 is March 4th (United States books)
+    std::vector<ReaderCategory> categories; // the book's categories
 };
 
 struct MovementGuess {
@@ -30,9 +39,11 @@ struct MovementGuess {
 };
 
 MovementGuess readSentence(const QString &said, const ReaderContext &ctx);
-MovementGuess readReceiptText(const QString &text, const ReaderContext &ctx);
+// kind: the side the user said the receipt is on; empty reads it as an expense.
+MovementGuess readReceiptText(const QString &text, const ReaderContext &ctx, const QString &kind = {});
 
-// The book category that the words of the text point to, or empty.
-QString matchCategory(const QString &text, const QStringList &categories);
+// The book category that the words of the text point to among those that
+// take an entry of that kind (empty: any side), or empty.
+QString matchCategory(const QString &text, const std::vector<ReaderCategory> &categories, const QString &kind);
 
 } // namespace standin

@@ -21,6 +21,25 @@ using namespace ledger;
 
 namespace {
 
+// A sale files its takings and their cost under categories of their own, so
+// an income told of never goes to the cost of sales, nor an expense to the
+// sales. A category still unkeyed is known by either language's name, as the
+// first sale will key it.
+QString sideKeptFor(const CategoryName &c) {
+    for (const AutoCategoryNames &names : autoCategories()) {
+        const bool named = c.name.compare(QString::fromUtf8(names.es), Qt::CaseInsensitive) == 0 ||
+                           c.name.compare(QString::fromUtf8(names.en), Qt::CaseInsensitive) == 0;
+        if (c.autoKey.isEmpty() ? !named : c.autoKey != QLatin1String(names.key))
+            continue;
+        if (names.kind == AutoCategory::Sales)
+            return QStringLiteral("income");
+        if (names.kind == AutoCategory::CostOfSales)
+            return QStringLiteral("expense");
+        return {};
+    }
+    return {};
+}
+
 ReaderContext readerContext(ServerContext &ctx, qint64 bookId) {
     const BookFacts book = bookFacts(ctx.db(), bookId);
     ReaderContext r;
@@ -28,7 +47,7 @@ ReaderContext readerContext(ServerContext &ctx, qint64 bookId) {
     r.bookCurrency = book.currency.toUpper();
     r.monthFirst = book.country == QLatin1String("US");
     for (const CategoryName &c : categoryNames(ctx.db(), bookId))
-        r.categories << c.name;
+        r.categories.push_back({c.name, sideKeptFor(c)});
     return r;
 }
 
@@ -85,7 +104,9 @@ void draftMovement(ApiRequest &rq, ApiReply &rp) {
                              "The receipt reader is not installed on the server."));
 
     const QString text = readText(upload->content, type);
-    MovementGuess g = text.trimmed().isEmpty() ? MovementGuess{} : readReceiptText(text, context);
+    // The receipt is read on the side the user said, so its category fits it.
+    MovementGuess g = text.trimmed().isEmpty() ? MovementGuess{}
+                                               : readReceiptText(text, context, spoken ? spoken->kind : QString());
     if (spoken) {
         // What the user said fills the gaps, and names the side when the receipt cannot.
         if (!spoken->kind.isEmpty())

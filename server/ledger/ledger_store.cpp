@@ -281,8 +281,9 @@ std::vector<DbRow> reportRows(Db &db, qint64 bookId, const QString &type, const 
 std::vector<CategoryName> categoryNames(Db &db, qint64 bookId) {
     std::vector<CategoryName> out;
     for (const DbRow &r : db.query(
-             "SELECT id, name FROM categories WHERE issue_to_track_id = ? ORDER BY name COLLATE NOCASE, id", {bookId}))
-        out.push_back({r.integer("id"), r.text("name")});
+             "SELECT id, name, auto_key FROM categories WHERE issue_to_track_id = ? ORDER BY name COLLATE NOCASE, id",
+             {bookId}))
+        out.push_back({r.integer("id"), r.text("name"), r.text("auto_key")});
     return out;
 }
 

@@ -55,6 +55,7 @@ EntryTotals entryTotals(Db &db, const QString &where, const QVariantList &params
 struct CategoryName {
     qint64 id = 0;
     QString name;
+    QString autoKey; // the automatic kind it stands for (AutoCategoryNames::key); empty for none
 };
 std::vector<CategoryName> categoryNames(Db &db, qint64 bookId);
 

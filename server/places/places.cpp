@@ -5,6 +5,7 @@
 #include "core/api_router.h"
 #include "core/db.h"
 #include "core/distance.h"
+#include "core/voice.h"
 #include "places/place_store.h"
 
 #include <QJsonArray>
@@ -21,7 +22,13 @@ constexpr int kMaxSuggestions = 8;
 // Beyond this distance the reverse lookup knows no address for a point.
 constexpr double kReverseRangeKm = 3.0;
 
-bool englishAsked(const ApiRequest &rq) { return rq.query("lang").trimmed().toLower() == QLatin1String("en"); }
+// The language the field asked for, else the signed-in user's: a place's
+// point is asked for without one, and its address must read as the
+// suggestion it was picked from.
+bool englishAsked(const ApiRequest &rq) {
+    const QString lang = rq.query("lang").trimmed().toLower();
+    return lang.isEmpty() ? voiceOf(rq).english : lang == QLatin1String("en");
+}
 
 QString locality(const DbRow &row, bool en) { return row.text(en ? "locality_en" : "locality_es"); }
 
