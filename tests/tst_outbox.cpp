@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 class TestOutbox : public QObject {
@@ -266,9 +267,13 @@ private slots:
         QTRY_VERIFY(backend.server.count() >= 1); // the background refresh of the user
         Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
         outbox.load();
+        // The user's refresh may still be answering and clear the flag again
+        // at once, so wait for the flag going up, not for it being up.
+        QSignalSpy wentOffline(c.api.get(), &ApiService::offlineChanged);
         config::setBackendBaseUrlForTests(QStringLiteral("http://127.0.0.1:9"));
         c.api->refreshAiStatus(nullptr, {});
-        QTRY_VERIFY(c.api->offline());
+        QTRY_VERIFY(std::any_of(wentOffline.cbegin(), wentOffline.cend(),
+                                [](const QList<QVariant> &args) { return args.at(0).toBool(); }));
         outbox.add(TxnType::Expense, 1_money, QString(), std::nullopt, QDateTime::currentDateTime(), std::nullopt,
                    std::nullopt);
         config::setBackendBaseUrlForTests(backend.server.baseUrl());
