@@ -2,7 +2,7 @@
 // input (xdotool, wmctrl): a close asked of the window manager, and a pointer
 // that moves from one card to the next, take the paths a user's mouse and
 // title bar take, which events sent to one widget skip. Run by
-// tests/x_session.sh under xvfb-run.
+// tests/x_session.sh in an X server of its own.
 #include "support/leave_question.h"
 #include "support/walk.h"
 
