@@ -1,6 +1,7 @@
 // The book screens against the stand-in server: the chooser, the switcher
 // sheet, the new-book dialog and the business type picker, driven as a user
 // would, with the app's own backend client signed in.
+#include "support/answers_read.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/script_server.h"
@@ -606,7 +607,7 @@ private slots:
         auto *screen = new IssuesToTrackScreen(AppSession::api(), AppSession::session());
         screen->refresh(false);
         delete screen;
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000);
         QVERIFY(ApiService::instance().session().isSignedIn());
     }
 

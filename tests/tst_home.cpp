@@ -1,5 +1,6 @@
 // The ledger home screen against the stand-in server: totals with waiting
 // entries, filter, search, sort, day headers, paging, reload order, alerts.
+#include "support/answers_read.h"
 #include "support/gallery.h"
 #include "support/money_literal.h"
 #include "support/private_paths.h"
@@ -788,7 +789,7 @@ private slots:
         auto *home = new HomeScreen(api(), api().session());
         QPointer<HomeScreen> guard(home);
         delete home;
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000);
         QVERIFY(!guard);
     }
 

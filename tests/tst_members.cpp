@@ -2,6 +2,7 @@
 // against the stand-in server (and a scripted one where what is sent, or when
 // an answer arrives, matters): columns, the own row, change detection, the
 // e-mail look-up, the form rules, refusals, removing, importing and adding.
+#include "support/answers_read.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/screen_host.h"
@@ -442,7 +443,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(script.count() > 0 && script.last().path == "/api/email/available", 5000);
             // The answer is on its way; the field goes back to the member's own address.
             type(dialog, QStringLiteral("memberEmail"), QStringLiteral("b@x.com"));
-            QTest::qWait(500);
+            QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000);
             QCOMPARE(dialog->availability()->status(), Status::Idle);
             QCOMPARE(script.last().param("exceptUserId"), QStringLiteral("2"));
 

@@ -2,6 +2,7 @@
 // refusals, filing, the delivery switch, the point of sale's badge), against
 // a scripted server where timing matters (overlapping loads, no connection),
 // and the tables of the list's filters, chips and links.
+#include "support/answers_read.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/money_literal.h"
@@ -557,7 +558,7 @@ private slots:
         host.screen->setFilter(OrderFilter::Archived);
         host.waitLoaded();
         QCOMPARE(idsOf(host.screen->visible()), QList<qint64>{2});
-        QTest::qWait(1000); // the slow first answer has come and gone
+        QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000); // the slow first answer has come and gone
         letLayoutsRun();
         QCOMPARE(idsOf(host.screen->visible()), QList<qint64>{2});
         QCOMPARE(host.screen->filter(), OrderFilter::Archived);

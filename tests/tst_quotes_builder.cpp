@@ -16,6 +16,7 @@
 #include "screens/quotes/budget_status_flows.h"
 #include "screens/quotes/expense_picker_sheet.h"
 #include "screens/quotes/service_picker_sheet.h"
+#include "support/answers_read.h"
 #include "support/haptics_recorder.h"
 #include "support/leave_question.h"
 #include "support/money_literal.h"
@@ -758,7 +759,7 @@ private slots:
         QVERIFY(answered.wait(5000));
         QCOMPARE(text(s, "exchangeRate"), QStringLiteral("4.1"));
         QCOMPARE(s->pageDraft().rateNote, std::optional<QString>(QStringLiteral("2025-03-05")));
-        QTest::qWait(900);
+        QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000); // the dollar's late answer too
         QCOMPARE(text(s, "exchangeRate"), QStringLiteral("4.1"));
         QCOMPARE(answered.size(), 1);
     }
@@ -1378,7 +1379,7 @@ private slots:
         QTest::keyClicks(sheet->searchEdit(), QStringLiteral("ab"));
         QTRY_COMPARE_WITH_TIMEOUT(calls.load(), 2, 2000);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 2000);
-        QTest::qWait(800); // the opening answer has come and gone
+        QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000); // the opening answer has come and gone
         QCOMPARE(sheet->results().size(), 1);
         QCOMPARE(sheet->results().first().label, QStringLiteral("Nuevo 2"));
 

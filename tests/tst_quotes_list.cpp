@@ -12,6 +12,7 @@
 #include "screens/quotes/budgets_screen.h"
 #include "screens/quotes/edit_template_sheet.h"
 #include "screens/routes/home_routes.h"
+#include "support/answers_read.h"
 #include "support/money_literal.h"
 #include "support/quote_fixture.h"
 #include "support/read_record.h"
@@ -590,7 +591,7 @@ private slots:
         host.screen->runAction(host.card(7)->budget(), QStringLiteral("cancel"));
         host.answerDialog(true);
         host.window.navigator()->finish(host.screen);
-        QTest::qWait(600);
+        QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000);
         QCOMPARE(host.window.toastText(), QString());
     }
 
@@ -684,7 +685,7 @@ private slots:
         screen->search(QStringLiteral("old"));
         screen->search(QStringLiteral("new"));
         QTRY_COMPARE_WITH_TIMEOUT(script.count(), 3, 5000);
-        QTest::qWait(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000);
         QCOMPARE(screen->lastQuery(), QStringLiteral("new"));
         QCOMPARE(shownLabels(screen), QStringList{QStringLiteral("new")});
     }

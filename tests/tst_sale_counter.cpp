@@ -49,6 +49,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <atomic>
@@ -359,6 +360,21 @@ private slots:
             return out;
         };
 
+        // The counter's next look at where the pointer is, and the layout
+        // that follows it: were the catalogue to move under the pointer, it
+        // has moved by then.
+        const auto afterNextLook = [&] {
+            auto *look = c.screen->findChild<QTimer *>(QStringLiteral("saleStayCheck"));
+            if (!look)
+                return false;
+            QSignalSpy looked(look, &QTimer::timeout);
+            if (!QTest::qWaitFor([&] { return !looked.isEmpty() || !look->isActive(); }, 5000))
+                return false;
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return true;
+        };
+
         const QString first = cardName("Abarrote surtido");
         const QString next = cardName("Abc galletas");
         clickAt(spotOf(first));
@@ -367,14 +383,13 @@ private slots:
         const QPoint spot = spotOf(next);
         QTest::mouseMove(top, top->mapFromGlobal(spot));
         for (int i = 1; i <= 3; ++i) {
-            // Time for the catalogue to move, were it to move under the pointer.
-            QTest::qWait(250);
+            QVERIFY(afterNextLook());
             QVERIFY2(onCard(spot, next), qPrintable(QStringLiteral("click %1").arg(i)));
             clickAt(spot);
             QCOMPARE(quantities(), (QStringList{"Abarrote surtido=1", "Abc galletas=" + QString::number(i)}));
         }
         Wheel::turn(c.find(next), -2);
-        QTest::qWait(250);
+        QVERIFY(afterNextLook());
         QVERIFY(c.shownNames().contains(QStringLiteral("Abarrote surtido")));
         QVERIFY(c.shownNames().contains(QStringLiteral("Abc galletas")));
 

@@ -2,6 +2,7 @@
 // scripted one, the six code boxes with their paste and backspace rules, the
 // resend countdown, and the help sheet.
 #include "core/stand_in_server.h"
+#include "support/answers_read.h"
 #include "support/gallery.h"
 #include "support/private_paths.h"
 #include "support/script_server.h"
@@ -676,7 +677,7 @@ private slots:
         auto *other = new QWidget;
         o.navigator()->replaceAll(other);
         QTRY_COMPARE(countOf(script, "/api/login"), 1);
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000);
         QCOMPARE(o.navigator()->depth(), 1);
         QCOMPARE(o.navigator()->currentPage(), other);
     }

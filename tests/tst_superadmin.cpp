@@ -3,6 +3,7 @@
 // and the platform console (its totals, the accounts' search and orders,
 // the layouts and Retry), against the stand-in server, and against a
 // scripted one where an answer's shape or timing matters.
+#include "support/answers_read.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/script_server.h"
@@ -366,7 +367,7 @@ private slots:
             filters.action = QStringLiteral("x.new");
             screen->applyFilters(filters);
             QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
-            QTest::qWait(900);  // the old page has had time to arrive
+            QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000); // the old page has arrived, or never will
             QCOMPARE(screen->entries().size(), 2);
             for (const AuditLogEntry &e : screen->entries())
                 QCOMPARE(e.action, QStringLiteral("x.new"));

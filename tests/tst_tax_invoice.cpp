@@ -1,6 +1,7 @@
 // The invoice form: its preview figures, the document that follows the
 // customer, its three checks, the rate of the currency chosen last, and an
 // invoice issued against the stand-in reaching the sales book with its receipt.
+#include "support/answers_read.h"
 #include "support/app_session.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
@@ -421,7 +422,7 @@ private slots:
         host.screen->chooseCurrency(QStringLiteral("USD"));
         host.screen->chooseCurrency(QStringLiteral("EUR"));
         QTRY_COMPARE(host.screen->rate(), std::optional<double>(4.08));
-        QTest::qWait(900);
+        QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000); // the dollar's late answer too
         QCOMPARE(host.screen->rate(), std::optional<double>(4.08));
         QCOMPARE(host.screen->findChild<QLabel *>("invoiceInBooks")->text(), QStringLiteral("In your books: ≈ S/40.80"));
         host.screen->chooseCurrency(QStringLiteral("PEN"));

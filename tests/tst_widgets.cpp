@@ -50,6 +50,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -722,6 +723,60 @@ private slots:
             const QImage painted = s.view->grab().toImage().convertToFormat(expected.format());
             QCOMPARE(painted, expected);
         }
+    }
+
+    // A press through the window lets what it set off run before the release,
+    // as a user's hand does: a line above a button that goes on the press
+    // (the button's own, or the focus leaving a field) pulls the button up
+    // from under the pointer, and the release there clicks nothing.
+    void windowClickSeesWhatThePressMoved_data() {
+        QTest::addColumn<bool>("onFocusOut");
+        QTest::newRow("the press hides it") << false;
+        QTest::newRow("the focus leaving hides it") << true;
+    }
+    void windowClickSeesWhatThePressMoved() {
+        QFETCH(bool, onFocusOut);
+        QWidget window;
+        window.resize(300, 300);
+        auto *column = new QVBoxLayout(&window);
+        auto *field = new QLineEdit(&window);
+        column->addWidget(field);
+        auto *line = new QLabel(QStringLiteral("A line that goes"), &window);
+        line->setFixedHeight(80);
+        column->addWidget(line);
+        auto *button = new QPushButton(QStringLiteral("Go"), &window);
+        button->setFixedHeight(40);
+        column->addWidget(button);
+        column->addStretch(1);
+        QSignalSpy clicks(button, &QPushButton::clicked);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // Before the line goes, the click counts.
+        WindowInput::click(button);
+        QCOMPARE(clicks.size(), 1);
+
+        if (onFocusOut) {
+            struct HideOnFocusOut : QObject {
+                QWidget *line;
+                HideOnFocusOut(QWidget *l, QObject *parent) : QObject(parent), line(l) {}
+                bool eventFilter(QObject *, QEvent *event) override {
+                    if (event->type() == QEvent::FocusOut)
+                        line->hide();
+                    return false;
+                }
+            };
+            field->installEventFilter(new HideOnFocusOut(line, field));
+            WindowInput::click(field);
+            QVERIFY(field->hasFocus());
+        } else {
+            connect(button, &QPushButton::pressed, line, &QWidget::hide);
+        }
+        const QRect before = WindowInput::placeOf(button);
+        WindowInput::click(button);
+        QVERIFY(line->isHidden());
+        QVERIFY(!WindowInput::placeOf(button).contains(before.center()));
+        QCOMPARE(clicks.size(), 1);
     }
 
     // Suggestions wait 350 ms after the last keystroke and need three characters.

@@ -2,7 +2,7 @@
 // input (xdotool, wmctrl): a close asked of the window manager, and a pointer
 // that moves from one card to the next, take the paths a user's mouse and
 // title bar take, which events sent to one widget skip. Run by
-// tests/x_session.sh under xvfb-run.
+// tests/x_session.sh in an X server of its own.
 #include "support/leave_question.h"
 #include "support/walk.h"
 
@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -406,7 +407,7 @@ private slots:
             QWidget *share = shareOf();
             QVERIFY(share && share->isVisible());
             QVERIFY(clickAt(centreOf(share)));
-            QWidget *copy = shown(app.get(), QStringLiteral("receiptShareCopy"));
+            const QPointer<QWidget> copy = shown(app.get(), QStringLiteral("receiptShareCopy"));
             QVERIFY(copy);
             // Clicked once the sheet has risen.
             QPoint spot;
@@ -420,7 +421,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->text().contains(QStringLiteral("/m/receipts/")),
                                      10000);
             QTRY_VERIFY(app->navigator()->topRoute() == sunat);
-            QTest::qWait(600); // the sheet's fall, and whatever follows it
+            // The sheet has fallen and is gone, and the page laid out what
+            // came back with it.
+            QTRY_VERIFY_WITH_TIMEOUT(!copy, 10000);
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
             QCOMPARE(bar->value(), at);
         }
     }

@@ -26,9 +26,16 @@ inline void bringIntoView(QWidget *w) {
     QApplication::processEvents();
 }
 
-// A press and release at a point of the window (in its coordinates).
+// A press and release at a point of the window (in its coordinates). What
+// the press sets off (a focus leaving a field, a line hidden, the layout
+// that follows) runs before the release, as it does under a user's hand: a
+// control that moves away on the press is not clicked by the release.
 inline void clickAt(QWidget *window, QPoint at) {
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QApplication::processEvents();
 }
 

@@ -150,6 +150,7 @@ void SaleCatalogueSection::clicked(const Product &product) {
     emit stayAsked(product.id);
     if (!m_stayCheck) {
         m_stayCheck = new QTimer(this);
+        m_stayCheck->setObjectName(QStringLiteral("saleStayCheck"));
         m_stayCheck->setInterval(kStayCheckMs);
         connect(m_stayCheck, &QTimer::timeout, this, &SaleCatalogueSection::checkStaying);
     }
