@@ -14,14 +14,6 @@
 
 namespace FailedCheck {
 
-// Where w stands in what scrolls it (the nearest scroll area's content), else in its window.
-inline QPoint placeInForm(const QWidget *w) {
-    for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
-        if (auto *area = qobject_cast<QScrollArea *>(up); area && area->widget() && area->widget()->isAncestorOf(w))
-            return w->mapTo(area->widget(), QPoint());
-    return w->mapTo(w->window(), QPoint());
-}
-
 // w shows whole: inside every scroll area's view around it and inside its window.
 inline bool inView(const QWidget *w) {
     if (!w->isVisible())
@@ -36,28 +28,34 @@ inline bool inView(const QWidget *w) {
 // Scrolls to button as a user would, clicks it on a form whose check then
 // fails, and says what moved that should not have: empty when all is well.
 // firstFailing is the field the check refuses first, or null when the
-// refusal is a line of its own (over the button).
+// refusal is a line of its own (over the button). The button keeps its
+// distance from that field (no line between them took room), and stays
+// where it was in the window unless the field had to come into view.
 inline QStringList clickAndSeeWhatMoved(QWidget *button, QWidget *firstFailing) {
     QStringList problems;
-    WindowInput::bringIntoView(button);
-    letLayoutsRun();
-    const QPoint inForm = placeInForm(button);
-    const QRect inWindow = WindowInput::placeOf(button);
+    if (!inView(button)) {
+        WindowInput::bringIntoView(button);
+        letLayoutsRun();
+    }
+    const QRect buttonAt = WindowInput::placeOf(button);
     const bool failingShown = firstFailing && inView(firstFailing);
-    const QPoint failingAt = firstFailing ? WindowInput::placeOf(firstFailing).topLeft() : QPoint();
+    const QRect failingAt = firstFailing ? WindowInput::placeOf(firstFailing) : QRect();
     WindowInput::click(button);
     letLayoutsRun();
-    if (placeInForm(button) != inForm)
-        problems << QStringLiteral("the button moved %1 px down its form").arg(placeInForm(button).y() - inForm.y());
-    if (!firstFailing || failingShown) {
-        if (WindowInput::placeOf(button) != inWindow)
-            problems << QStringLiteral("the button moved %1 px in the window, with nothing to bring into view")
-                            .arg(WindowInput::placeOf(button).y() - inWindow.y());
-        if (firstFailing && WindowInput::placeOf(firstFailing).topLeft() != failingAt)
+    const QRect buttonNow = WindowInput::placeOf(button);
+    if (firstFailing) {
+        const QRect failingNow = WindowInput::placeOf(firstFailing);
+        const int gap = (buttonNow.top() - failingNow.top()) - (buttonAt.top() - failingAt.top());
+        if (gap != 0)
+            problems << QStringLiteral("the button moved %1 px away from the failing field").arg(gap);
+        if (failingShown && failingNow.topLeft() != failingAt.topLeft())
             problems << QStringLiteral("the failing field, in view, moved");
-    } else if (!inView(firstFailing)) {
-        problems << QStringLiteral("the first failing field %1 is not in view").arg(firstFailing->objectName());
     }
+    if ((!firstFailing || failingShown) && buttonNow != buttonAt)
+        problems << QStringLiteral("the button moved %1 px in the window, with nothing to bring into view")
+                        .arg(buttonNow.top() - buttonAt.top());
+    if (firstFailing && !failingShown && !inView(firstFailing))
+        problems << QStringLiteral("the first failing field %1 is not in view").arg(firstFailing->objectName());
     return problems;
 }
 
