@@ -144,6 +144,10 @@ private slots:
             screen->findChild<QLineEdit *>(QStringLiteral("serviceLabel"))->setText(QStringLiteral("Birthday balloons"));
             screen->findChild<QLineEdit *>(QStringLiteral("expenseLabel0"))->setText(QStringLiteral("Taxi"));
             screen->save();
+            // The costs line without its cost comes into view with its cost marked; the banner says why, at the top.
+            verifyPicture(fresh.save(QStringLiteral("quote_builder_incomplete_line_en"), {QStringLiteral("Taxi")}),
+                          Gallery::kPhone);
+            screen->scrollArea()->verticalScrollBar()->setValue(0);
             verifyPicture(fresh.save(QStringLiteral("quote_builder_new_error_en"),
                                      {QStringLiteral("New quote"), QStringLiteral("Fill in every item, or remove the empty ones")}),
                           Gallery::kPhone);

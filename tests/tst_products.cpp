@@ -2,6 +2,7 @@
 // through a relay that sees every request: stock steps gathered per product,
 // search, sort, columns, scanning, deletion, and what the editor sends.
 #include "support/app_session.h"
+#include "support/failed_check.h"
 #include "support/fault_proxy.h"
 #include "support/gallery.h"
 #include "support/haptics_recorder.h"
@@ -694,6 +695,26 @@ private slots:
         QTRY_VERIFY(!topEditor(*o.window));
         QTRY_COMPARE(serverProduct(saved.id).value(QStringLiteral("name")).toString(), QStringLiteral("Mesa grande"));
         QCOMPARE(serverStock(saved.id), 7);
+    }
+
+    // Save with every field empty, clicked at the foot of the sheet: the errors
+    // under the name and the price keep their room, so Save stays under the
+    // pointer, and the name, out of view, comes into view.
+    void emptySaveShowsTheNameAndKeepsSave() {
+        freshBook(QStringLiteral("Vacio"));
+        StockSteps steps(api());
+        Opened o = open(&steps, QSize(1200, 800));
+        o.screen->openEditor();
+        ProductEditor *editor = topEditor(*o.window);
+        QVERIFY(editor);
+        letLayoutsRun();
+        auto *name = editor->findChild<TextField *>(QStringLiteral("productNameField"));
+        auto *save = editor->findChild<QWidget *>(QStringLiteral("saveProduct"));
+        WindowInput::bringIntoView(save);
+        QVERIFY(!FailedCheck::inView(name));
+        const QStringList moved = FailedCheck::clickAndSeeWhatMoved(save, name);
+        QCOMPARE(name->error(), QStringLiteral("Name the product"));
+        QVERIFY2(moved.isEmpty(), qPrintable(moved.join(QStringLiteral("; "))));
     }
 
     // The form is checked on Save only, and its errors stay until the next

@@ -17,6 +17,7 @@
 #include "screens/quotes/expense_picker_sheet.h"
 #include "screens/quotes/service_picker_sheet.h"
 #include "support/answers_read.h"
+#include "support/failed_check.h"
 #include "support/haptics_recorder.h"
 #include "support/leave_question.h"
 #include "support/money_literal.h"
@@ -837,35 +838,42 @@ private slots:
     }
 
     // A check that fails under the pointer at the foot of a long quote shows there what is wrong: the first field
-    // with a message comes into view, else the banner at the top (which keeps its place), whichever action asked.
+    // with a message comes into view, or the first incomplete costs line with its empty cost marked (its words are
+    // the banner's, which stays at the top), whichever action asked.
     void failedCheckShowsTheProblem_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("problem");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("seen");
         QTest::newRow("save, an incomplete costs line") << "saveQuote"
                                                         << "cost"
-                                                        << "budgetError";
+                                                        << "expenseCost4Field" << false;
         QTest::newRow("mark as sent, an incomplete costs line") << "markSent"
                                                                 << "cost"
-                                                                << "budgetError";
+                                                                << "expenseCost4Field" << false;
         QTest::newRow("send, an incomplete costs line") << "sendToCustomer"
                                                         << "cost"
-                                                        << "budgetError";
+                                                        << "expenseCost4Field" << false;
+        QTest::newRow("save, an incomplete costs line in view") << "saveQuote"
+                                                                << "cost"
+                                                                << "expenseCost4Field" << true;
         QTest::newRow("save, no quote name") << "saveQuote"
                                              << "name"
-                                             << "budgetNameField";
+                                             << "budgetNameField" << false;
         QTest::newRow("mark as sent, a line without its concept") << "markSent"
                                                                   << "concept"
-                                                                  << "expenseLabel2Field";
+                                                                  << "expenseLabel2Field" << false;
         QTest::newRow("send, no quote name") << "sendToCustomer"
                                              << "name"
-                                             << "budgetNameField";
+                                             << "budgetNameField" << false;
     }
     void failedCheckShowsTheProblem() {
         QFETCH(QString, action);
         QFETCH(QString, problem);
         QFETCH(QString, shown);
-        Host host(std::nullopt, QStringLiteral("service"), QSize(1200, 800));
+        QFETCH(bool, seen);
+        // A window tall enough to show the line with the buttons below it.
+        Host host(std::nullopt, QStringLiteral("service"), QSize(1200, seen ? 1000 : 800));
         BudgetBuilderScreen *s = host.screen;
         nameQuote(s);
         type(s, "itemPrice0", "900");
@@ -888,16 +896,27 @@ private slots:
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
         letLayoutsRun();
         QVERIFY(inView(area, button));
-        QVERIFY(!inView(area, s->findChild<QWidget *>(shown)));
-        clickInWindow(button);
-        letLayoutsRun();
+        auto *failing = s->findChild<QWidget *>(shown);
+        if (seen) {
+            // Scrolled up until the line shows too: nothing is to come into view.
+            QScrollBar *bar = area->verticalScrollBar();
+            bar->setValue(bar->value() + failing->mapTo(area->viewport(), QPoint()).y() - Metrics::kSpace8);
+            letLayoutsRun();
+            QVERIFY(inView(area, button));
+        }
+        QCOMPARE(inView(area, failing), seen);
+        const QStringList moved = FailedCheck::clickAndSeeWhatMoved(button, failing);
+        QVERIFY2(moved.isEmpty(), qPrintable(moved.join(QStringLiteral("; "))));
         QCOMPARE(host.window.navigator()->topRoute(), s);
         QVERIFY(!s->id());
-        QVERIFY2(inView(area, s->findChild<QWidget *>(shown)), qPrintable(shown + " is not in view"));
-        // The banner stays at the top of the form.
+        // The incomplete line's empty cost is marked, its concept is not; the banner says why, at the top.
         const auto top = [s](const char *name) { return s->findChild<QWidget *>(name)->mapTo(s, QPoint()).y(); };
-        if (shown == u"budgetError")
+        if (problem == u"cost") {
+            QVERIFY(s->findChild<TextField *>(shown)->isFailing());
+            QVERIFY(!s->findChild<TextField *>(QStringLiteral("expenseLabel4Field"))->isFailing());
+            QVERIFY(s->findChild<QWidget *>(QStringLiteral("budgetError"))->isVisible());
             QVERIFY(top("budgetError") < top("budgetNameField"));
+        }
     }
 
     // The contact checks stop a save with their messages under the fields.

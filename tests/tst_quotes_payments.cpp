@@ -10,6 +10,7 @@
 #include "screens/quotes/payment_plan.h"
 #include "screens/quotes/payment_terms_screen.h"
 #include "screens/quotes/quote_payments_sheet.h"
+#include "support/failed_check.h"
 #include "support/money_literal.h"
 #include "support/plan_sum_cases.h"
 #include "support/quote_fixture.h"
@@ -268,6 +269,29 @@ private slots:
         });
         QVERIFY(r && r->ok());
         QCOMPARE(scripted.lastBody("POST", "/api/budgets/7/instalments/1/pay"), sent);
+    }
+
+    // A factura refused for a RUC one digit short says so in the line over the
+    // buttons, in the room that line keeps: Cancel and Register stay where the
+    // pointer is, and the dialog stays open.
+    void refusedFacturaKeepsTheButtons() {
+        Gallery::Window window(QSize(1200, 800));
+        auto *base = new QWidget;
+        window.show(base);
+        PaymentDialog::ask(base, QStringLiteral("S/100.00"), true, QStringLiteral("20123456789"),
+                           AppSession::session().today(), base, [](std::optional<InstalmentPayment>) {});
+        auto *dialog = qobject_cast<PaymentDialog *>(window.navigator()->topRoute());
+        QVERIFY(dialog);
+        typeInto(dialog, QStringLiteral("customerDoc"), QStringLiteral("2012345678"));
+        letLayoutsRun();
+        QWidget *cancel = dialog->findChild<QWidget *>(QStringLiteral("paymentCancel"));
+        const QRect cancelAt = WindowInput::placeOf(cancel);
+        const QStringList moved =
+            FailedCheck::clickAndSeeWhatMoved(dialog->findChild<QWidget *>(QStringLiteral("paymentRegister")), nullptr);
+        QVERIFY2(moved.isEmpty(), qPrintable(moved.join(QStringLiteral("; "))));
+        QCOMPARE(dialog->error(), QStringLiteral("A factura needs the customer's RUC: 11 digits."));
+        QCOMPARE(WindowInput::placeOf(cancel), cancelAt);
+        QCOMPARE(window.navigator()->topRoute(), dialog);
     }
 
     // The payment's day is the book's: at 03:30 UTC on 11 March it is still

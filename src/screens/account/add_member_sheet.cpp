@@ -154,10 +154,17 @@ void AddMemberSheet::retranslate() {
     m_last->setLabel(tr2("Apellidos", "Last name"));
     m_email->setLabel(tr2("Correo electrónico", "Email"));
     m_password->setLabel(tr2("Contraseña temporal", "Temporary password"));
-    m_password->setHelper(tr2("Solo si es una persona nueva en Tarvik. Si ya tiene cuenta, entra con su propia "
-                              "contraseña.",
-                              "Only for somebody new to Tarvik. If they already have an account, they sign in with "
-                              "their own password."));
+    const QString passwordHelp = tr2("Solo si es una persona nueva en Tarvik. Si ya tiene cuenta, entra con su propia "
+                                     "contraseña.",
+                                     "Only for somebody new to Tarvik. If they already have an account, they sign in "
+                                     "with their own password.");
+    m_password->setHelper(passwordHelp);
+    // Create checks the form: what it may say under a field keeps its room,
+    // so the fields and the button below stay under the pointer. (The email's
+    // line keeps the room of its status, as tall as its error.)
+    m_first->keepRoomFor({EditMemberDialog::firstNameError({})});
+    m_last->keepRoomFor({EditMemberDialog::lastNameError({})});
+    m_password->keepRoomFor({passwordHelp});
     m_admin->setTitle(tr2("Hacer administrador a este miembro", "Make this member an admin"));
     m_admin->setCaption(tr2("Los administradores pueden gestionar miembros y eliminar cualquier registro",
                             "Admins can manage members and delete any entry"));

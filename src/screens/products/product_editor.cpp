@@ -14,6 +14,7 @@
 #include "shell/ai_draft_sheet.h"
 #include "ui/camera_capture_screen.h"
 #include "ui/catalog_photo_field.h"
+#include "ui/first_failing.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/labelled_row.h"
@@ -55,6 +56,12 @@ std::optional<qint64> wholeNumber(const QString &text) {
 }
 
 QString money2(const std::optional<Cents> &amount) { return amount ? amount->fixedText() : QString(); }
+
+QString nameMissing() { return tr2(QStringLiteral("Ponle nombre al producto"), QStringLiteral("Name the product")); }
+
+QString priceMissing() {
+    return tr2(QStringLiteral("Ingresa un precio mayor a 0"), QStringLiteral("Enter a price greater than 0"));
+}
 
 } // namespace
 
@@ -109,6 +116,13 @@ ProductEditor::ProductEditor(ApiService &api, Session &session, const std::optio
     setupVariants();
     setupStock();
     setupSave();
+    // Save checks the form from its foot: what it may say under a field keeps
+    // its room, so neither the fields nor Save move under the pointer.
+    const QString unreadable = AppLocalizations::current().unreadableAmount();
+    m_name->keepRoomFor({nameMissing()});
+    m_sale->keepRoomFor({priceMissing(), unreadable});
+    m_cost->keepRoomFor({unreadable});
+    m_packPrice->keepRoomFor({unreadable});
     render();
     const bool isNew = !m_product;
     Navigator::guardLeave(this, [isNew] {
@@ -551,12 +565,10 @@ ProductForm ProductEditor::form() const {
 bool ProductEditor::validate() {
     const bool named = !m_name->trimmedText().isEmpty();
     const std::optional<qint64> sale = typedCents(m_sale->text());
-    m_name->setError(named ? QString()
-                           : tr2(QStringLiteral("Ponle nombre al producto"), QStringLiteral("Name the product")));
+    m_name->setError(named ? QString() : nameMissing());
     m_sale->setError(sale && *sale > 0                   ? QString()
                      : isUnreadableMoney(m_sale->text()) ? AppLocalizations::current().unreadableAmount()
-                                                         : tr2(QStringLiteral("Ingresa un precio mayor a 0"),
-                                                               QStringLiteral("Enter a price greater than 0")));
+                                                         : priceMissing());
     // The cost and the pack's price may stay blank, never hold text that is no amount.
     bool readable = true;
     for (TextField *f : {m_cost, m_packPrice}) {
@@ -573,6 +585,8 @@ void ProductEditor::save() {
     Navigator::takeFocusFromField(this);
     if (!validate()) {
         Haptics::light();
+        // Save is at the sheet's foot: the first field to mend comes into view.
+        showFirstFailing(this);
         return;
     }
     m_saving = true;

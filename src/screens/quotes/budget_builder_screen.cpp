@@ -16,6 +16,7 @@
 #include "screens/quotes/budget_status_flows.h"
 #include "screens/quotes/budget_status_section.h"
 #include "screens/quotes/budget_summary_section.h"
+#include "ui/first_failing.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/icon_button.h"
@@ -275,17 +276,21 @@ bool BudgetBuilderScreen::validate() {
     const bool named = m_nameSection->validate();
     const bool customer = m_customer->validate();
     const bool priced = m_lines->validate();
+    // An incomplete costs line is marked whatever else failed: each Save marks what it refused.
+    const bool whole = !m_lines->markIncompleteExpense();
     if (!named || !customer || !priced) {
         Haptics::light();
         render();
         showFirstProblem();
         return false;
     }
-    if (budget_figures::hasIncompleteExpense(lines(ListKind::Expenses))) {
+    if (!whole) {
         Haptics::light();
         m_error = tr2(QStringLiteral("Completa cada item o elimina los vacíos"),
                       QStringLiteral("Fill in every item, or remove the empty ones"));
-        render();
+        // The banner comes at the top, above the view when the check was asked
+        // from the foot: what is in view stays where it stood.
+        holdViewWhile(m_sections, [this] { render(); });
         showFirstProblem();
         return false;
     }
@@ -294,23 +299,13 @@ bool BudgetBuilderScreen::validate() {
 }
 
 // The check was asked from the foot of a long form, where neither a field's
-// message nor the banner at the top may be in view: the first field that says
-// what is wrong comes into view, else the banner.
+// message nor the banner at the top may be in view: the first field refused
+// (one with a message, or an incomplete costs line's) comes into view, else
+// the banner.
 void BudgetBuilderScreen::showFirstProblem() {
     QTimer::singleShot(0, this, [this] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QWidget *first = nullptr;
-        int firstTop = 0;
-        for (TextField *field : m_sections->findChildren<TextField *>()) {
-            if (field->error().isEmpty() || !field->isVisibleTo(m_sections))
-                continue;
-            const int top = field->mapTo(m_sections, QPoint()).y();
-            if (!first || top < firstTop) {
-                first = field;
-                firstTop = top;
-            }
-        }
-        bringIntoView(first ? first : (m_error ? m_errorBanner : nullptr));
+        if (!showFirstFailing(m_sections))
+            bringIntoView(m_error ? m_errorBanner : nullptr);
     });
 }
 

@@ -14,6 +14,12 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+namespace {
+QString quoteNameMissing() {
+    return tr2(QStringLiteral("Ponle un nombre al presupuesto"), QStringLiteral("Name the quote"));
+}
+} // namespace
+
 BudgetNameSection::BudgetNameSection(const BudgetPageDraft &draft, QWidget *parent, QVBoxLayout *sections)
     : QObject(parent), m_draft(draft) {
     QVBoxLayout *column = nullptr;
@@ -38,11 +44,13 @@ void BudgetNameSection::setName(const QString &name) { m_name->setText(name); }
 bool BudgetNameSection::validate() {
     if (!m_name->trimmedText().isEmpty())
         return true;
-    m_name->setError(tr2(QStringLiteral("Ponle un nombre al presupuesto"), QStringLiteral("Name the quote")));
+    m_name->setError(quoteNameMissing());
     return false;
 }
 
 void BudgetNameSection::retranslate() {
+    // Its message on Save comes in room kept for it: nothing below moves.
+    m_name->keepRoomFor({quoteNameMissing()});
     m_nameLabel->setText(tr2(QStringLiteral("Nombre del presupuesto"), QStringLiteral("Quote name")));
     m_name->setPlaceholder(
         tr2(QStringLiteral("ej. Cotización – Pedida de mano"), QStringLiteral("e.g. Quote – Marriage proposal")));

@@ -19,6 +19,8 @@ namespace {
 constexpr int kLineButton = 32;
 constexpr int kWideGap = Metrics::kSpace10;
 constexpr int kNarrowGap = Metrics::kSpace8;
+QString conceptMissing() { return tr2(QStringLiteral("Escribe el concepto"), QStringLiteral("Write the concept")); }
+
 } // namespace
 
 BudgetLineRow::BudgetLineRow(ColorRole accent, QWidget *parent) : QWidget(parent), m_accent(accent) {
@@ -73,7 +75,10 @@ BudgetLineRow::BudgetLineRow(ColorRole accent, QWidget *parent) : QWidget(parent
     }
     connect(m_cost->edit(), &QLineEdit::textEdited, this, &BudgetLineRow::costEdited);
     for (TextField *f : {m_label, m_cost, m_price})
-        connect(f->edit(), &QLineEdit::textEdited, f, [f] { f->setError({}); });
+        connect(f->edit(), &QLineEdit::textEdited, f, [f] {
+            f->setError({});
+            f->setFailing(false);
+        });
     connect(m_reuse, &QAbstractButton::clicked, this, &BudgetLineRow::reuseClicked);
     connect(m_remove, &QAbstractButton::clicked, this, &BudgetLineRow::removeClicked);
     setNarrow(false);
@@ -120,7 +125,7 @@ void BudgetLineRow::setConcept(const QString &label, const QString &hint) {
     m_label->setPlaceholder(hint);
 }
 
-void BudgetLineRow::setConceptError(const QString &text) { m_label->setError(text); }
+void BudgetLineRow::markUnnamed() { m_label->setError(conceptMissing()); }
 
 bool BudgetLineRow::checkAmounts() {
     bool readable = true;
@@ -131,6 +136,12 @@ bool BudgetLineRow::checkAmounts() {
         readable = readable && !unreadable;
     }
     return readable;
+}
+
+void BudgetLineRow::markIncomplete(bool incomplete) {
+    const budget_figures::Line line = texts();
+    m_label->setFailing(incomplete && line.label.trimmed().isEmpty());
+    m_cost->setFailing(incomplete && !budget_figures::amount(line.cost).isPositive());
 }
 
 void BudgetLineRow::focusConcept() { m_label->edit()->setFocus(Qt::OtherFocusReason); }
@@ -160,6 +171,11 @@ void BudgetLineRow::setFooter(const QString &text, bool losing, bool posted, boo
 }
 
 void BudgetLineRow::retranslate() {
+    // A check on Save says what is wrong under these fields, in room they keep:
+    // the lines and the buttons below stay under the pointer.
+    m_label->keepRoomFor({conceptMissing()});
+    for (TextField *f : {m_cost, m_price})
+        f->keepRoomFor({AppLocalizations::current().unreadableAmount()});
     m_cost->setLabel(tr2(QStringLiteral("Costo unit."), QStringLiteral("Unit cost")));
     m_price->setLabel(tr2(QStringLiteral("Precio unit."), QStringLiteral("Unit price")));
     m_qty->setLabel(tr2(QStringLiteral("Cantidad"), QStringLiteral("Quantity")));

@@ -28,10 +28,13 @@ public:
     // Object names "<prefix>Label<index>", "<prefix>Cost<index>" and so on.
     void setNames(const QString &prefix, int index);
     void setConcept(const QString &label, const QString &hint);
-    // Marks the concept field; typing a concept clears it.
-    void setConceptError(const QString &text);
+    // Says under the concept field that it is missing; typing a concept clears it.
+    void markUnnamed();
     // Marks a cost or price that is no amount; false when one is. Typing in it clears the mark.
     bool checkAmounts();
+    // Marks what a line that is named or costed but not both lacks, its
+    // concept or its cost (the words are the form's); typing there clears it.
+    void markIncomplete(bool incomplete);
     void focusConcept();
     void setCurrency(const QString &code);
     void setPriceShown(bool shown);

@@ -67,6 +67,8 @@ private:
 using budget_lines_section::TotalBand;
 
 namespace {
+QString serviceMissing() { return tr2(QStringLiteral("Describe el servicio"), QStringLiteral("Describe the service")); }
+
 constexpr int kMarginWidth = 116;
 
 QVBoxLayout *linesListBox(QVBoxLayout *column) {
@@ -208,6 +210,7 @@ void BudgetLinesSection::setupExpenses() {
 
 void BudgetLinesSection::retranslate() {
     const bool product = m_draft.isProduct();
+    m_serviceLabel->keepRoomFor({serviceMissing()});
     m_serviceTitle->setText(product ? tr2(QStringLiteral("Productos"), QStringLiteral("Products"))
                                     : tr2(QStringLiteral("Servicio"), QStringLiteral("Service")));
     m_serviceCaption->setText(
@@ -445,18 +448,28 @@ void BudgetLinesSection::takeDraft(const BudgetDraft &d) {
 bool BudgetLinesSection::validate() {
     bool ok = true;
     if (!m_draft.isProduct() && m_serviceLabel->trimmedText().isEmpty()) {
-        m_serviceLabel->setError(tr2(QStringLiteral("Describe el servicio"), QStringLiteral("Describe the service")));
+        m_serviceLabel->setError(serviceMissing());
         ok = false;
     }
     for (List list : {List::Items, List::Extras, List::Expenses})
         for (BudgetLineRow *row : rowsOf(list)) {
             if (budget_figures::isUnnamed(row->texts())) {
-                row->setConceptError(tr2(QStringLiteral("Escribe el concepto"), QStringLiteral("Write the concept")));
+                row->markUnnamed();
                 ok = false;
             }
             ok = row->checkAmounts() && ok;
         }
     return ok;
+}
+
+bool BudgetLinesSection::markIncompleteExpense() {
+    bool found = false;
+    for (BudgetLineRow *row : rowsOf(List::Expenses)) {
+        const bool incomplete = !found && budget_figures::hasIncompleteExpense({row->texts()});
+        row->markIncomplete(incomplete);
+        found = found || incomplete;
+    }
+    return found;
 }
 
 void BudgetLinesSection::reprice(List list, BudgetLineRow *row) {

@@ -57,6 +57,9 @@ public:
     void applyMargin();
     // Marks a service without a name and lines without a concept.
     bool validate();
+    // Marks the first costs line that is named or costed but not both; false
+    // when every one is whole.
+    bool markIncompleteExpense();
     // The page's width changed between wide and narrow.
     void relayout();
 

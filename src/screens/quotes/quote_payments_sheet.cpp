@@ -72,6 +72,11 @@ QString paymentsDigits(const QString &text) {
     return out;
 }
 
+QString facturaNeedsRuc() {
+    return tr2(QStringLiteral("Una factura necesita el RUC del cliente: 11 dígitos."),
+               QStringLiteral("A factura needs the customer's RUC: 11 digits."));
+}
+
 } // namespace
 
 // ---- PaymentDialog ----
@@ -196,6 +201,10 @@ PaymentDialog::PaymentDialog(const QString &amountText, bool withReceipt,
     m_errorLabel = new TextLabel(QString(), TextStyle::Small, ColorRole::Danger, this);
     m_errorLabel->setObjectName(QStringLiteral("paymentError"));
     m_errorLabel->setWordWrap(true);
+    // A refused factura says why over the buttons, in room kept for it: Cancel
+    // and Register stay under the pointer.
+    if (m_withReceipt)
+        m_errorLabel->keepRoomFor({facturaNeedsRuc()});
     column->addWidget(m_errorLabel);
 
     auto *buttons = new QHBoxLayout;
@@ -264,8 +273,7 @@ void PaymentDialog::refresh() {
 
 void PaymentDialog::submit() {
     if (m_withReceipt && m_type == u"01" && !isRuc(m_doc->text())) {
-        m_error = tr2(QStringLiteral("Una factura necesita el RUC del cliente: 11 dígitos."),
-                      QStringLiteral("A factura needs the customer's RUC: 11 digits."));
+        m_error = facturaNeedsRuc();
         refresh();
         return;
     }

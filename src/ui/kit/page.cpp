@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 Page::Page(const QString &title, QWidget *parent) : QWidget(parent) {
@@ -54,4 +55,16 @@ void Page::bringIntoView(QWidget *w) {
         return;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     m_scroll->ensureWidgetVisible(w);
+}
+
+void Page::holdViewWhile(QWidget *below, const std::function<void()> &change) {
+    QWidget *view = m_scroll->viewport();
+    const bool tracked = below && m_scroll->widget()->isAncestorOf(below);
+    const int before = tracked ? below->mapTo(view, QPoint()).y() : 0;
+    change();
+    if (!tracked || before >= 0)
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    bar->setValue(bar->value() + below->mapTo(view, QPoint()).y() - before);
 }

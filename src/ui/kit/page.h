@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class AppBar;
 class QScrollArea;
 class QVBoxLayout;
@@ -24,6 +26,11 @@ public:
     // as their pending requests run. A widget just added to a shown parent
     // shows only after the event that added it: call this from a queued call.
     void bringIntoView(QWidget *w);
+    // Runs change, which shows or hides a block above below in the column.
+    // When below's top was above the view, the block came or went out of
+    // sight: the column scrolls by what it added or took, so what is in view,
+    // and the control under the pointer, stay where they stood.
+    void holdViewWhile(QWidget *below, const std::function<void()> &change);
 
 private:
     AppBar *m_appBar;

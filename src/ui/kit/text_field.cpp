@@ -131,6 +131,13 @@ void TextField::setError(const QString &text) {
     refreshBottom();
 }
 
+void TextField::setFailing(bool failing) {
+    if (failing == m_failing)
+        return;
+    m_failing = failing;
+    refreshBox();
+}
+
 void TextField::keepRoomFor(const QStringList &texts) { m_bottom->keepRoomFor(texts); }
 
 void TextField::setFocused(bool focused) {
@@ -145,7 +152,7 @@ void TextField::setFocused(bool focused) {
 
 void TextField::refreshBox() {
     m_box->setProperty("focused", m_focused);
-    m_box->setProperty("error", !m_error.isEmpty());
+    m_box->setProperty("error", isFailing());
     // The box's border is painted over its inset, not laid out around it (the
     // frame has no frame shape): the inset stays the same whatever the border,
     // so a field taking the focus neither shrinks, moving every field below it

@@ -43,6 +43,12 @@ public:
     // A red line under the box and a red border; an empty text clears it.
     void setError(const QString &text);
     QString error() const { return m_error; }
+    // A red border with no line under the box: the field is part of what a
+    // check refused, whose words stand elsewhere (a banner). setFailing(false)
+    // takes the mark away; an error's own border is not touched.
+    void setFailing(bool failing);
+    // An error under the box or the failing mark.
+    bool isFailing() const { return m_failing || !m_error.isEmpty(); }
     // The line under the box keeps the room of the tallest of these texts at
     // the field's width, shown or not: a status or an error that comes and
     // goes while the user types then moves nothing below the field. An empty
@@ -73,6 +79,7 @@ private:
     QString m_helper;
     ColorRole m_helperRole = ColorRole::Muted;
     QString m_error;
+    bool m_failing = false;
     bool m_focused = false;
     bool m_compact = false;
 };
