@@ -162,9 +162,10 @@ private slots:
         ChatHost host(webOrderThread());
         QTRY_VERIFY(host.screen->isListening());
         const int before = host.screen->messages().size();
+        const int streamed = host.screen->streamed();
         host.type(QStringLiteral("Listo a las 5"));
         QTRY_VERIFY(host.screen->sent());
-        QTest::qWait(600); // the stream has delivered it too by now
+        QTRY_COMPARE_WITH_TIMEOUT(host.screen->streamed(), streamed + 1, 10000); // the stream brought it too
         letLayoutsRun();
         const QList<qint64> ids = shownIds(host.screen);
         QCOMPARE(ids.size(), before + 1);

@@ -758,13 +758,13 @@ private slots:
         QCOMPARE(field->error(), error);
         auto *edit = editor->findChild<QLineEdit *>(edited);
         WindowInput::bringIntoView(edit);
-        QTest::qWait(50);
+        QVERIFY(WindowInput::settle());
         QWidget *below = editor->findChild<QWidget *>(next + QStringLiteral("Field"));
         const QRect before = WindowInput::placeOf(below);
         const QPoint aim = WindowInput::placeOf(editor->findChild<QLineEdit *>(next)).center();
         WindowInput::click(edit);
         WindowInput::type(frame, typed);
-        QTest::qWait(50);
+        QVERIFY(WindowInput::settle());
         QCOMPARE(field->error(), error);
         QCOMPARE(WindowInput::placeOf(below), before);
         WindowInput::clickAt(frame, aim);

@@ -1295,7 +1295,7 @@ void ServerTest::requestLogKeepsWhatWasAnswered() {
     QVERIFY(f.requests().isEmpty());
 
     // An answer is logged just after it is written: let the last one land first.
-    QTest::qWait(200);
+    QTRY_VERIFY(f.logCaughtUp());
     // Each call waits for its own entry too: the next call may be answered
     // by another worker, whose entry could otherwise land first.
     f.logRequests();
@@ -1336,7 +1336,7 @@ void ServerTest::requestLogKeepsWhatWasAnswered() {
     f.logRequests(false);
     QVERIFY(f.requests().isEmpty());
     QCOMPARE(f.call("GET", QStringLiteral("/api/about")).status, 200);
-    QTest::qWait(100);
+    QTRY_VERIFY(f.logCaughtUp());
     QVERIFY(f.requests().isEmpty());
 }
 

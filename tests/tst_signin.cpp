@@ -498,23 +498,23 @@ private slots:
         WindowInput::click(edit(o.login, "loginEmail"));
         QVERIFY(edit(o.login, "loginEmail")->hasFocus());
         WindowInput::type(window, local);
-        QTest::qWait(50);
+        QVERIFY(WindowInput::settle());
         const QRect before = WindowInput::placeOf(password);
         const QPoint aim = WindowInput::placeOf(edit(o.login, "loginPassword")).center();
         WindowInput::type(window, QStringLiteral("@"));
         QCOMPARE(o.login->emailStatus(), LoginScreen::EmailStatus::Checking);
-        QTest::qWait(50);
+        QVERIFY(WindowInput::settle());
         QCOMPARE(WindowInput::placeOf(password), before);
         WindowInput::type(window, domain);
         QTRY_COMPARE(int(o.login->emailStatus()), status);
-        QTest::qWait(50);
+        QVERIFY(WindowInput::settle());
         QCOMPARE(WindowInput::placeOf(password), before);
         QVERIFY(email->isVisible());
         // The status goes with the "@" again.
         for (int i = 0; i <= domain.size(); ++i)
             WindowInput::key(window, Qt::Key_Backspace);
         QCOMPARE(o.login->emailStatus(), LoginScreen::EmailStatus::Idle);
-        QTest::qWait(50);
+        QVERIFY(WindowInput::settle());
         QCOMPARE(WindowInput::placeOf(password), before);
         WindowInput::clickAt(window, aim);
         WindowInput::type(window, QStringLiteral("clave-123"));

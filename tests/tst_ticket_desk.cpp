@@ -62,7 +62,8 @@
 
 namespace {
 
-// Clicks the last button of that name on view and enabled.
+// Clicks the last button of that name on view and enabled, then lets the
+// page draw what the click changed.
 void click(QWidget *root, const QString &name) {
     QAbstractButton *button = nullptr;
     (void)QTest::qWaitFor(
@@ -75,7 +76,7 @@ void click(QWidget *root, const QString &name) {
         2000);
     QVERIFY2(button, qPrintable(name));
     QTest::mouseClick(button, Qt::LeftButton);
-    QTest::qWait(20);
+    QVERIFY(WindowInput::settle());
 }
 
 QString shown(QWidget *root, const QString &name) {

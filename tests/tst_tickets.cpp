@@ -102,7 +102,7 @@ void click(QWidget *root, const QString &name) {
         2000);
     QVERIFY2(found, qPrintable(name));
     QTest::mouseClick(button, Qt::LeftButton);
-    QTest::qWait(20);
+    QVERIFY(WindowInput::settle());
 }
 
 TicketEventProduct product(qint64 id, const QString &kind, double price, qint64 quantity,

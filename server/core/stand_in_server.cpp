@@ -73,10 +73,13 @@ struct StandInServer::Impl {
     std::atomic<bool> logging{false};
     mutable std::mutex logMutex;
     QList<LoggedRequest> log;
+    std::atomic<int> pastLog{0};
 
     void record(const httplib::Request &req, const httplib::Response &res) {
-        if (!logging.load(std::memory_order_relaxed))
+        if (!logging.load(std::memory_order_relaxed)) {
+            ++pastLog;
             return;
+        }
         LoggedRequest entry;
         entry.method = QByteArray::fromStdString(req.method);
         entry.path = QString::fromStdString(req.path);
@@ -88,6 +91,7 @@ struct StandInServer::Impl {
         const std::lock_guard<std::mutex> lock(logMutex);
         if (logging.load(std::memory_order_relaxed))
             log.append(std::move(entry));
+        ++pastLog;
     }
 };
 
@@ -292,6 +296,8 @@ void StandInServer::clearRequestLog() {
     const std::lock_guard<std::mutex> lock(d->logMutex);
     d->log.clear();
 }
+
+int StandInServer::answersPastLog() const { return d->pastLog.load(); }
 
 ServerContext *StandInServer::context() { return d->ctx.get(); }
 

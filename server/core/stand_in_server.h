@@ -64,6 +64,10 @@ public:
     void setRequestLog(bool on);
     QList<LoggedRequest> requestLog() const;
     void clearRequestLog();
+    // Answers that have passed the log's step, logged or not, since the server
+    // was made: a client that counts the answers it read can tell when none
+    // of them is still on its way to the log.
+    int answersPastLog() const;
 
     // Null while stopped.
     ServerContext *context();

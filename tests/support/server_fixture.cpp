@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+
 using standin::ServerContext;
 using standin::StandInOptions;
 using standin::StandInServer;
@@ -19,6 +21,13 @@ struct ServerFixture::Impl {
     StandInServer server;
     StandInOptions options;
     quint16 lastPort = 0;
+    std::atomic<int> answersRead{0};  // answers with a status, from every call made through the fixture
+
+    ServerFixture::Answer counted(ServerFixture::Answer a) {
+        if (a.status != 0)
+            ++answersRead;
+        return a;
+    }
 };
 
 StandInOptions ServerFixture::defaultOptions() {
@@ -79,6 +88,8 @@ QList<standin::LoggedRequest> ServerFixture::requests() const { return d->server
 
 void ServerFixture::clearRequests() { d->server.clearRequestLog(); }
 
+bool ServerFixture::logCaughtUp() const { return d->server.answersPastLog() >= d->answersRead.load(); }
+
 int ServerFixture::requestCount(const QByteArray &method, const QString &path) const {
     const bool prefix = path.endsWith(QLatin1Char('*'));
     const QString stem = prefix ? path.chopped(1) : path;
@@ -130,15 +141,16 @@ ServerFixture::Answer ServerFixture::callRaw(const QByteArray &method, const QSt
     const std::string b = body.toStdString();
     const std::string ct = contentType.toStdString();
     if (method == "GET")
-        return answerOf(client.Get(p, headers));
+        return d->counted(answerOf(client.Get(p, headers)));
     if (method == "POST")
-        return answerOf(client.Post(p, headers, b, ct));
+        return d->counted(answerOf(client.Post(p, headers, b, ct)));
     if (method == "PUT")
-        return answerOf(client.Put(p, headers, b, ct));
+        return d->counted(answerOf(client.Put(p, headers, b, ct)));
     if (method == "PATCH")
-        return answerOf(client.Patch(p, headers, b, ct));
+        return d->counted(answerOf(client.Patch(p, headers, b, ct)));
     if (method == "DELETE")
-        return body.isEmpty() ? answerOf(client.Delete(p, headers)) : answerOf(client.Delete(p, headers, b, ct));
+        return d->counted(body.isEmpty() ? answerOf(client.Delete(p, headers))
+                                         : answerOf(client.Delete(p, headers, b, ct)));
     return {};
 }
 
@@ -157,7 +169,7 @@ ServerFixture::Answer ServerFixture::upload(const QString &path, const QList<Par
     for (const Part &p : parts)
         items.push_back({p.name.toStdString(), p.content.toStdString(), p.fileName.toStdString(),
                          p.contentType.isEmpty() ? std::string("application/octet-stream") : p.contentType.toStdString()});
-    return answerOf(client.Post(path.toStdString(), headersFor(token, bookId), items));
+    return d->counted(answerOf(client.Post(path.toStdString(), headersFor(token, bookId), items)));
 }
 
 ServerFixture::Account ServerFixture::signUp(const QString &bookName, const QString &currency, QString email,

@@ -79,6 +79,10 @@ public:
     // Logged requests with this method and path; a path ending in "*" counts
     // every path that begins with the rest.
     int requestCount(const QByteArray &method, const QString &path) const;
+    // Every answer this fixture has read has reached the log (or passed it
+    // while it was off); with the fixture as the server's only client, no
+    // earlier call's entry can land after this. Wait for it with QTRY_*.
+    bool logCaughtUp() const;
 
     // Registers through the real endpoints, reading the code from the mail
     // drop; a unique e-mail is made when none is given. Fails the running test

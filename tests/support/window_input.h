@@ -7,6 +7,7 @@
 // in the window's coordinates, so a move anywhere between them shows.
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QRect>
 #include <QScrollArea>
 #include <QTest>
@@ -24,6 +25,29 @@ inline void bringIntoView(QWidget *w) {
         if (auto *area = qobject_cast<QScrollArea *>(up))
             area->ensureWidgetVisible(w);
     QApplication::processEvents();
+}
+
+// Runs what is posted (a render, a layout request) until a pass sets off no
+// further layout, so what a key, a click or an answer changed stands where it
+// will stay, however slow the machine: a check that nothing moved reads the
+// settled places. False when layouts kept coming for five seconds.
+[[nodiscard]] inline bool settle() {
+    struct Layouts : QObject {
+        bool seen = false;
+        bool eventFilter(QObject *, QEvent *event) override {
+            seen = seen || event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } layouts;
+    QCoreApplication::instance()->installEventFilter(&layouts);
+    const QDeadlineTimer deadline(5000);
+    do {
+        layouts.seen = false;
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    } while (layouts.seen && !deadline.hasExpired());
+    QCoreApplication::instance()->removeEventFilter(&layouts);
+    return !layouts.seen;
 }
 
 // A press and release at a point of the window (in its coordinates). What

@@ -459,6 +459,7 @@ void ChatScreen::listen() {
             if (!self || self->m_closed)
                 return;
             *delivered = true;
+            ++self->m_streamed;
             self->m_lastId = std::max(self->m_lastId, m.id);
             self->append(m);
         },

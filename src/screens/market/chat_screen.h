@@ -80,6 +80,9 @@ public:
     bool isListening() const { return m_stream.isOpen(); }
     // Subscriptions made so far; tests count the tries.
     int listens() const { return m_listens; }
+    // Messages the stream has brought, one already shown counted again; tests
+    // wait on it to see a sent message come back through the stream.
+    int streamed() const { return m_streamed; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -120,6 +123,7 @@ private:
     QString m_photoName;
     bool m_closed = false;
     int m_listens = 0;
+    int m_streamed = 0;
 
     CallHandle m_firstRead;
     CallHandle m_quietRead;
