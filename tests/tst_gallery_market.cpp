@@ -6,6 +6,7 @@
 #include "support/money_literal.h"
 #include "support/receipt_files.h"
 #include "support/script_server.h"
+#include "support/scrolling.h"
 #include "support/server_fixture.h"
 #include "support/test_shard.h"
 
@@ -122,9 +123,11 @@ private slots:
                 QVERIFY(refused && refused != cart);
                 refused->choosePayment(shop->catalogue()->payments.first());
                 refused->send();
-                QTest::qWait(100);
-                refused->scrollArea()->ensureWidgetVisible(refused->findChild<QWidget *>(QStringLiteral("cartPlace")));
-                QTest::qWait(50);
+                // The refusal stands where the user looks after Place: scrolled to
+                // the button, the line over it in view.
+                auto *place = refused->findChild<QWidget *>(QStringLiteral("cartPlace"));
+                QVERIFY(scrollIntoView(refused->scrollArea(), place,
+                                       {place, refused->findChild<QWidget *>(QStringLiteral("cartError"))}));
                 verifyPicture(window.save(QStringLiteral("marketplace_cart_refused_%1_1200x800").arg(QLatin1String(language)),
                                           {*refused->error()}),
                               QSize(1200, 800));
