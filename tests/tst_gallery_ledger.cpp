@@ -21,6 +21,7 @@
 #include "screens/ledger/categories_ai_sheet.h"
 #include "screens/ledger/categories_screen.h"
 #include "screens/ledger/category_picker_sheet.h"
+#include "screens/ledger/day_header_row.h"
 #include "screens/ledger/download_report_sheet.h"
 #include "screens/ledger/edit_transaction_screen.h"
 #include "screens/ledger/home_screen.h"
@@ -75,7 +76,7 @@ private slots:
             {"income", 44, QStringLiteral("Venta de pan"), 7, 7},
         };
         for (const Entry &e : entries) {
-            const QDateTime at(QDate::currentDate().addDays(-e.daysAgo), QTime(e.hour, 15));
+            const QDateTime at = GalleryCase::bookTime(e.daysAgo, QTime(e.hour, 15));
             auto part = [](const char *name, const QString &value) {
                 return ServerFixture::Part{name, {}, value.toUtf8(), {}};
             };
@@ -99,6 +100,14 @@ private slots:
         {
             Gallery::Window window;
             HomeScreen *home = open(window);
+            // The newest day on top is the book's today, whatever the machine's zone.
+            const DayHeaderRow *firstDay = nullptr;
+            for (const DayHeaderRow *day : home->findChildren<DayHeaderRow *>())
+                if (day->isVisibleTo(home) &&
+                    (!firstDay || day->mapTo(home, QPoint()).y() < firstDay->mapTo(home, QPoint()).y()))
+                    firstDay = day;
+            QVERIFY(firstDay);
+            QCOMPARE(firstDay->label(), QStringLiteral("HOY"));
             verifyPicture(
                 window.save(QStringLiteral("home_phone"),
                             {QStringLiteral("Rosa Quispe"), QStringLiteral("Saldo total"), QStringLiteral("-S/321.90"),
@@ -236,7 +245,7 @@ private slots:
             QTest::mouseClick(window.navigator()->topRoute()->findChild<QWidget *>(QStringLiteral("dateInput")), Qt::LeftButton);
             QCOMPARE(window.navigator()->topRoute()->objectName(), QStringLiteral("dayPicker"));
             // The month is named in the app's language, whatever the system's.
-            const QString month = QLocale(QLocale::Spanish).standaloneMonthName(QDate::currentDate().month());
+            const QString month = QLocale(QLocale::Spanish).standaloneMonthName(GalleryCase::bookToday().month());
             verifyAtEachSize(window, QStringLiteral("entries_day_picker"), {month, QStringLiteral("Aceptar")});
         }
         {
@@ -374,7 +383,7 @@ private slots:
             ticket.save(&buffer, "PNG");
         }
         auto part = [](const char *name, const QString &value) { return ServerFixture::Part{name, {}, value.toUtf8(), {}}; };
-        const QString when = QDateTime(QDate::currentDate().addDays(-1), QTime(13, 20)).toUTC().toString(Qt::ISODateWithMs);
+        const QString when = GalleryCase::bookTime(1, QTime(13, 20)).toUTC().toString(Qt::ISODateWithMs);
         const qint64 lunch = server.upload(QStringLiteral("/api/transactions"),
                                            {part("type", QStringLiteral("expense")), part("amount", QStringLiteral("42.90")),
                                             part("description", QStringLiteral("Almuerzo con el equipo de ventas")),

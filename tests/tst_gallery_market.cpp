@@ -6,6 +6,7 @@
 #include "support/money_literal.h"
 #include "support/receipt_files.h"
 #include "support/script_server.h"
+#include "support/scrolling.h"
 #include "support/server_fixture.h"
 #include "support/test_shard.h"
 
@@ -14,6 +15,7 @@
 #include "core/db.h"
 #include "core/private_files.h"
 #include "core/stand_in_server.h"
+#include "inbox/inbox_store.h"
 #include "l10n/locale_controller.h"
 #include "sales/sales_tax.h"
 #include "screens/market/chat_screen.h"
@@ -121,9 +123,11 @@ private slots:
                 QVERIFY(refused && refused != cart);
                 refused->choosePayment(shop->catalogue()->payments.first());
                 refused->send();
-                QTest::qWait(100);
-                refused->scrollArea()->ensureWidgetVisible(refused->findChild<QWidget *>(QStringLiteral("cartPlace")));
-                QTest::qWait(50);
+                // The refusal stands where the user looks after Place: scrolled to
+                // the button, the line over it in view.
+                auto *place = refused->findChild<QWidget *>(QStringLiteral("cartPlace"));
+                QVERIFY(scrollIntoView(refused->scrollArea(), place,
+                                       {place, refused->findChild<QWidget *>(QStringLiteral("cartError"))}));
                 verifyPicture(window.save(QStringLiteral("marketplace_cart_refused_%1_1200x800").arg(QLatin1String(language)),
                                           {*refused->error()}),
                               QSize(1200, 800));
@@ -673,9 +677,13 @@ private slots:
         drop(QStringLiteral("5.eml"), "ofertas@tienda.example", "Ofertas de temporada", QStringLiteral("Mira lo nuevo."));
         drop(QStringLiteral("6.eml"), "Agua Pura <cobros@aguapura.example>", "Bidones noviembre",
              QStringLiteral("Total a pagar S/ 40.00"));
-        const QJsonArray documents = server.call("GET", QStringLiteral("/api/inbox"), {}, account.token, account.bookId)
-                                         .json.value(QStringLiteral("documents"))
-                                         .toArray();
+        // The server's own intake takes the six in here, as its thread would: a
+        // list call would read the PDF and the picture before it answers, and
+        // on a busy machine that outlasts the fixture's wait for the answer.
+        QCOMPARE(standin::inbox::takeInbound(*server.server().context()), 6);
+        const ServerFixture::Answer listed = server.call("GET", QStringLiteral("/api/inbox"), {}, account.token, account.bookId);
+        QCOMPARE(listed.status, 200);
+        const QJsonArray documents = listed.json.value(QStringLiteral("documents")).toArray();
         QCOMPARE(documents.size(), 6);
         qint64 offers = 0, water = 0, dollars = 0;
         for (const QJsonValue &d : documents) {

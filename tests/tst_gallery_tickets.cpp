@@ -9,7 +9,6 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
-#include "core/clock.h"
 #include "core/json.h"
 #include "core/money.h"
 #include "core/private_files.h"
@@ -67,7 +66,7 @@ private slots:
             return server.call(m, path, body, account.token, account.bookId);
         };
         // The events list names days as the book's zone has them ("Mañana"), whatever the machine's zone.
-        const QDate today = Clock::todayIn(QStringLiteral("America/Lima"));
+        const QDate today = GalleryCase::bookToday();
         auto event = [&](const QString &name, const QString &kind, int days, const QString &hours, const QString &place,
                          const QString &status) {
             return call("POST", QStringLiteral("/api/ticket-events"),
@@ -190,7 +189,7 @@ private slots:
         call("POST", QStringLiteral("/api/payment-methods"), {{"kind", "qr"}, {"label", "Yape"}, {"phone", "987 654 321"}});
         const qint64 id = call("POST", QStringLiteral("/api/ticket-events"),
                                {{"name", "Pollada pro fondos"}, {"kind", "comida"},
-                                {"heldOn", QDate::currentDate().addDays(3).toString(Qt::ISODate)},
+                                {"heldOn", GalleryCase::bookToday().addDays(3).toString(Qt::ISODate)},
                                 {"heldAtText", "12:00-16:00"}, {"location", "Local comunal de Surco"}, {"status", "active"}})
                               .json.value("id")
                               .toInteger();
@@ -286,7 +285,7 @@ private slots:
         const qint64 id = call("POST", QStringLiteral("/api/ticket-events"),
                                {{"name", "Pollada pro fondos"},
                                 {"kind", "comida"},
-                                {"heldOn", QDate::currentDate().addDays(3).toString(Qt::ISODate)},
+                                {"heldOn", GalleryCase::bookToday().addDays(3).toString(Qt::ISODate)},
                                 {"heldAtText", "12:00-16:00"},
                                 {"status", "active"}})
                               .json.value("id")
@@ -394,7 +393,7 @@ private slots:
         call("POST", QStringLiteral("/api/payment-methods"), {{"kind", "qr"}, {"label", "Yape"}, {"phone", "987 654 321"}});
         auto event = [&](const QString &name, const QString &kind, const QString &hours, const QString &place) {
             return call("POST", QStringLiteral("/api/ticket-events"),
-                        {{"name", name}, {"kind", kind}, {"heldOn", QDate::currentDate().addDays(3).toString(Qt::ISODate)},
+                        {{"name", name}, {"kind", kind}, {"heldOn", GalleryCase::bookToday().addDays(3).toString(Qt::ISODate)},
                          {"heldAtText", hours}, {"location", place}, {"status", "active"}})
                 .json.value("id")
                 .toInteger();

@@ -466,7 +466,9 @@ void ServerMessagesTest::streamsAreCapped() {
     QTRY_COMPARE(f.server().context()->openStreams(), 2);
     Listener again(f.port(), w.purchasePath("/messages/stream"), w.buyer);
     QTRY_COMPARE(f.server().context()->openStreams(), 3);
-    QCOMPARE(again.status(), 200);
+    // The server counts the stream once its head is written; the listener's
+    // thread reads that head in its own time.
+    QTRY_COMPARE(again.status(), 200);
 }
 
 void ServerMessagesTest::stopEndsStreamsAtOnce() {

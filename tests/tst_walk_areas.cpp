@@ -369,7 +369,8 @@ private slots:
         QPointer<QWidget> quotes = openPage(w, HomeRoute::Quotes, "BudgetsScreen");
         QVERIFY(quotes);
         QVERIFY(Walk::errorViews(quotes).isEmpty());
-        QVERIFY2(Walk::visibleIn(quotes, QStringLiteral("budgetMessages")), "no quote of the demo can talk");
+        // The requests end before the cards that show their answers are made.
+        QTRY_VERIFY2(Walk::visibleIn(quotes, QStringLiteral("budgetMessages")), "no quote of the demo can talk");
         for (const bool send : {false, true}) {
             QVERIFY(Walk::activate(w, QStringLiteral("budgetMessages")));
             QWidget *chat = opened(w, "ChatScreen");

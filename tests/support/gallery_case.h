@@ -3,6 +3,7 @@
 // What the gallery's test files share: how each starts, and the checks that
 // wait for a picture's state and verify what it shows.
 
+#include "core/clock.h"
 #include "l10n/locale_controller.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
@@ -10,10 +11,13 @@
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QTimeZone>
 #include <QWidget>
 
 namespace GalleryCase {
@@ -27,6 +31,20 @@ inline void start() {
 
 // The app's own palette back, after a case that pictured another.
 inline void resetPalette() { Theme::instance().applyPalette(QStringLiteral("green")); }
+
+// The zone of every book the pictures sign up (a Peruvian book's). The app
+// names days as the book has them, so entries and events are dated on the
+// book's calendar: on the machine's, a machine far from Lima puts "today's"
+// entries on the book's tomorrow or yesterday for part of every day.
+inline const QString kBookZone = QStringLiteral("America/Lima");
+
+// The book's today.
+inline QDate bookToday() { return Clock::todayIn(kBookZone); }
+
+// The instant of that wall-clock time in the book, daysAgo days before its today.
+inline QDateTime bookTime(int daysAgo, QTime time) {
+    return QDateTime(bookToday().addDays(-daysAgo), time, QTimeZone(kBookZone.toUtf8()));
+}
 
 // Rosa Quispe's account with her first book, the owner most pictures show.
 inline ServerFixture::Account signUpRosa(ServerFixture &server) {
