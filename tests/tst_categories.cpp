@@ -24,6 +24,7 @@
 #include "ui/kit/empty_state.h"
 #include "ui/kit/text_label.h"
 #include "ui/labelled_action.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
 #include "ui/show_more_footer.h"
@@ -266,21 +267,31 @@ private slots:
     }
 
     // In a 1200x800 window, a menu opened by a control at the window's right
-    // edge opens within the window, against that edge: the list's sort menu
-    // and the rightmost card's menu. The window stands with its right edge
+    // or bottom edge opens within the window, kSpace8 inside the edge it would
+    // cross and off the list's scroll bar: the list's sort menu and the
+    // lowest rightmost card's menu. The window stands with its right edge
     // 100 px short of the screen's, as on a wider desktop, so that only the
     // window keeps a menu in, not the screen.
     void menusOpenWithinTheWindow() {
-        for (const char *name : {"Agua", "Bebidas", "Caja", "Dulces"})
-            addCategory(QLatin1String(name));
+        for (int i = 0; i < 40; ++i)
+            addCategory(QStringLiteral("Gasto %1").arg(i, 2, 10, QLatin1Char('0')));
         Host host(QSize(1200, 800));
         QWidget *window = host.screen->window();
         window->move(window->screen()->geometry().right() + 1 - 100 - window->width(), 0);
         letLayoutsRun();
         const QRect shown(window->mapToGlobal(QPoint(0, 0)), window->size());
+        const QRect inside = shown.adjusted(Metrics::kSpace8, Metrics::kSpace8, -Metrics::kSpace8, -Metrics::kSpace8);
+        QScrollBar *bar = host.screen->findChild<QScrollArea *>()->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        const QRect barShown(bar->mapToGlobal(QPoint(0, 0)), bar->size());
         auto opened = [&](const QString &name) {
             auto *menu = host.screen->findChild<QMenu *>(name);
             return menu && menu->isVisible() ? menu : nullptr;
+        };
+        auto where = [&](const QMenu *menu) {
+            return qPrintable(QStringLiteral("menu at %1,%2 %3x%4 in the %5x%6 window")
+                                  .arg(menu->x() - shown.x()).arg(menu->y() - shown.y())
+                                  .arg(menu->width()).arg(menu->height()).arg(shown.width()).arg(shown.height()));
         };
 
         auto *sort = host.screen->findChild<QAbstractButton *>(QStringLiteral("sortButton"));
@@ -289,22 +300,37 @@ private slots:
         WindowInput::click(sort);
         QMenu *menu = nullptr;
         QTRY_VERIFY((menu = opened(QStringLiteral("sortMenu"))));
-        QVERIFY2(shown.contains(menu->geometry()),
-                 qPrintable(QStringLiteral("menu at %1, %2 wide").arg(menu->x() - shown.x()).arg(menu->width())));
-        QCOMPARE(menu->geometry().right(), shown.right());
+        QVERIFY2(inside.contains(menu->geometry()), where(menu));
+        QCOMPARE(menu->geometry().right(), inside.right());
+        QVERIFY2(!menu->geometry().intersects(barShown), where(menu));
         menu->close();
         letLayoutsRun();
 
+        // A card's menu low enough that it would cross the window's bottom:
+        // the list scrolled until a card of the right column has its menu
+        // there, on view and clear of the floating button.
+        const auto lowMore = [&]() -> QWidget * {
+            for (QWidget *w : host.screen->findChildren<QWidget *>(QStringLiteral("categoryMore"))) {
+                const QPoint at = w->mapTo(window, w->rect().center());
+                QWidget *under = window->childAt(at);
+                if (w->isVisible() && at.x() > 1100 && at.y() > 700 && (under == w || w->isAncestorOf(under)))
+                    return w;
+            }
+            return nullptr;
+        };
         QWidget *more = nullptr;
-        for (QWidget *w : host.screen->findChildren<QWidget *>(QStringLiteral("categoryMore")))
-            if (w->isVisible() && (!more || w->mapToGlobal(QPoint()).x() > more->mapToGlobal(QPoint()).x()))
-                more = w;
+        for (int value = 0; !more && value <= bar->maximum(); value += Metrics::kSpace8) {
+            bar->setValue(value);
+            letLayoutsRun(0);
+            more = lowMore();
+        }
         QVERIFY(more);
-        QVERIFY(more->mapTo(window, QPoint(more->width(), 0)).x() > 1100);
         WindowInput::click(more);
         QTRY_VERIFY((menu = opened(QStringLiteral("categoryMenu"))));
-        QVERIFY(shown.contains(menu->geometry()));
-        QCOMPARE(menu->geometry().right(), shown.right());
+        QVERIFY2(inside.contains(menu->geometry()), where(menu));
+        QCOMPARE(menu->geometry().right(), inside.right());
+        QCOMPARE(menu->geometry().bottom(), inside.bottom());
+        QVERIFY2(!menu->geometry().intersects(barShown), where(menu));
         menu->close();
     }
 

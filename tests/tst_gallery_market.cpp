@@ -22,6 +22,7 @@
 #include "screens/market/conversations_screen.h"
 #include "screens/market/inbox_accept_sheet.h"
 #include "screens/market/inbox_screen.h"
+#include "screens/market/market_routes.h"
 #include "screens/market/marketplace_cart_screen.h"
 #include "screens/market/marketplace_screen.h"
 #include "screens/market/marketplace_shop_screen.h"
@@ -35,6 +36,7 @@
 #include "ui/image_cache.h"
 #include "ui/kit/list_page_body.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -43,6 +45,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -77,6 +80,21 @@ private slots:
         }
         QVERIFY(shopBook && personalBook);
         session.setActiveIssueToTrack(shopBook);
+        // The top bars with "My purchases", as the app shows them.
+        MarketRoutes::set(MarketRoute::Purchases, [] { return new QWidget; });
+        const auto noPurchases = qScopeGuard([] { MarketRoutes::set(MarketRoute::Purchases, {}); });
+        const auto inBothLanguages = [](Gallery::Window &window, const QString &name, const QString &text) {
+            const QSize own = window.frame()->size();
+            window.frame()->resize(1200, 800);
+            for (const char *language : {"es", "en"}) {
+                LocaleController::instance().setCode(QString::fromLatin1(language));
+                QApplication::processEvents();
+                verifyPicture(window.save(QStringLiteral("%1_%2_1200x800").arg(name, QLatin1String(language)), {text}),
+                              QSize(1200, 800));
+            }
+            LocaleController::instance().setCode(QStringLiteral("es"));
+            window.frame()->resize(own);
+        };
         {
             Gallery::Window window;
             auto *screen = pushLoaded(window, new MarketplaceScreen(AppSession::api(), session));
@@ -84,6 +102,7 @@ private slots:
                                       {QStringLiteral("Marketplace"), QStringLiteral("5 km")}),
                           Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("marketplace"), {QStringLiteral("Pan del día, tortas y bocaditos")});
+            inBothLanguages(window, QStringLiteral("marketplace"), QStringLiteral("Pan del día, tortas y bocaditos"));
             MarketplaceShop bakery;
             for (const MarketplaceShop &s : screen->shops())
                 if (s.name.startsWith(QStringLiteral("Panader")))
@@ -101,6 +120,7 @@ private slots:
                     shop->add(item);
             QTest::qWait(100);
             verifyAtEachSize(window, QStringLiteral("marketplace_shop"), {QStringLiteral("Pan de yema")});
+            inBothLanguages(window, QStringLiteral("marketplace_shop"), QStringLiteral("Pan de yema"));
             shop->openCart();
             auto *cart = qobject_cast<MarketplaceCartScreen *>(window.navigator()->currentPage());
             QVERIFY(cart);

@@ -18,6 +18,7 @@
 #include "platform/url_opener.h"
 #include "screens/market/marketplace_screen.h"
 #include "screens/market/marketplace_settings_screen.h"
+#include "screens/market/market_routes.h"
 #include "screens/market/marketplace_shop_screen.h"
 #include "screens/market/shop_map_sheet.h"
 #include "ui/app_frame.h"
@@ -26,6 +27,7 @@
 #include "ui/kit/card.h"
 #include "ui/kit/list_page_body.h"
 #include "ui/kit/switch.h"
+#include "ui/labelled_action.h"
 #include "ui/metrics.h"
 #include "ui/motion.h"
 #include "ui/natural_height.h"
@@ -38,6 +40,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -316,6 +319,40 @@ private slots:
         letLayoutsRun();
         QCOMPARE(snackText(sheet), QStringLiteral("Could not open the map."));
         QCOMPARE(window.navigator()->topRoute(), sheet);
+    }
+
+    // On a large window the top bar's "My purchases" reads whole in both
+    // languages, on the marketplace and on a shop's page.
+    void purchasesActionReadsWhole_data() {
+        QTest::addColumn<bool>("shopPage");
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"en", "es"}) {
+            QTest::addRow("marketplace %s", language) << false << QString::fromLatin1(language);
+            QTest::addRow("shop page %s", language) << true << QString::fromLatin1(language);
+        }
+    }
+    void purchasesActionReadsWhole() {
+        QFETCH(bool, shopPage);
+        QFETCH(QString, language);
+        Scripted scripted;
+        MarketRoutes::set(MarketRoute::Purchases, [] { return new QWidget; });
+        LocaleController::instance().setCode(language);
+        const auto restore = qScopeGuard([] {
+            MarketRoutes::set(MarketRoute::Purchases, {});
+            LocaleController::instance().setCode(QStringLiteral("en"));
+        });
+        MarketplaceShop shop;
+        shop.name = QStringLiteral("Polos");
+        shop.url = QStringLiteral("/m/catalog/tok");
+        QWidget *page = shopPage ? static_cast<QWidget *>(new MarketplaceShopScreen(AppSession::api(), AppSession::session(), shop))
+                                 : new MarketplaceScreen(AppSession::api(), AppSession::session());
+        ScreenHost<QWidget> host(page, QSize(1200, 800));
+        letLayoutsRun();
+        auto *action = page->findChild<LabelledAction *>(shopPage ? QStringLiteral("shopPurchases")
+                                                                  : QStringLiteral("marketPurchases"));
+        QVERIFY(action && action->isVisible());
+        QCOMPARE(action->label(), language == QStringLiteral("en") ? QStringLiteral("My purchases") : QStringLiteral("Mis compras"));
+        QCOMPARE(action->shownLabel(), action->label());
     }
 
     // The cart keeps each line within the stock kept in it; an item counts all its variants.

@@ -28,6 +28,8 @@
 #include "ui/navigator.h"
 #include "ui/toast.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -265,6 +267,43 @@ private slots:
             QVERIFY2(body.value(QLatin1String(key)).isNull(), key);
         QCOMPARE(body.value("paidWith").toString(), QStringLiteral("Yape"));
         QCOMPARE(cart.closedWith->value().id, 41);
+    }
+
+    // A payment option's number and CCI stand inside its card, on a phone
+    // and on a large window; a click on the number copies it and chooses nothing.
+    void paymentNumbersInTheirCard_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("phone") << Gallery::kPhone;
+        QTest::newRow("1200x800") << QSize(1200, 800);
+    }
+    void paymentNumbersInTheirCard() {
+        QFETCH(QSize, size);
+        MarketplaceCatalog c = catalogue(false, true);
+        PaymentOption bank;
+        bank.id = 6;
+        bank.label = QStringLiteral("BCP");
+        bank.bankName = QStringLiteral("BCP");
+        bank.holder = QStringLiteral("Rosa Quispe");
+        bank.accountNumber = QStringLiteral("191-1234567-0-12");
+        bank.cci = QStringLiteral(" 00219100123456701255 ");
+        c.payments.append(bank);
+        Cart cart(c, {CartLine{item(1, 10), std::nullopt, 1}}, size);
+        const auto rectOf = [&cart](const QString &name) {
+            auto *w = cart.screen->findChild<QWidget *>(name);
+            return w && w->isVisible() ? QRect(w->mapTo(w->window(), QPoint()), w->size()) : QRect();
+        };
+        for (const QString &part : {QStringLiteral("paymentNumber_5"), QStringLiteral("paymentNumber_6"),
+                                    QStringLiteral("paymentCci_6")}) {
+            const QRect card = rectOf(QStringLiteral("payment_") + part.section(u'_', 1));
+            QVERIFY2(!rectOf(part).isEmpty(), qPrintable(part));
+            QVERIFY2(card.contains(rectOf(part)), qPrintable(part));
+        }
+        auto *number = cart.screen->findChild<Button *>(QStringLiteral("paymentNumber_6"));
+        cart.screen->scrollArea()->ensureWidgetVisible(number);
+        letLayoutsRun();
+        QTest::mouseClick(number, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("191-1234567-0-12"));
+        QVERIFY(!cart.screen->findChild<ChoiceTile *>(QStringLiteral("payment_6"))->isChosen());
     }
 
     // A proof that fails to upload still closes the cart with the placed

@@ -79,8 +79,8 @@ class TestPayments : public QObject {
         std::unique_ptr<Gallery::Window> window;
         QPointer<PaymentMethodsScreen> screen;
     };
-    Opened open() {
-        Opened o{std::make_unique<Gallery::Window>(), nullptr};
+    Opened open(QSize size = Gallery::kPhone) {
+        Opened o{std::make_unique<Gallery::Window>(size), nullptr};
         o.window->show(new QWidget);
         o.screen = new PaymentMethodsScreen(api());
         o.window->navigator()->push(o.screen);
@@ -197,6 +197,38 @@ private slots:
         QTRY_COMPARE(tileLine(o.screen, made.id), QStringLiteral("<none>"));
         QCOMPARE(serverMethods().size(), 1);
         o.window->save(QStringLiteral("payment_methods_with_qr"), {QStringLiteral("Yape")});
+    }
+
+    // The "Saved" snack bar after a new account stands clear of both
+    // floating buttons, on a phone and on a large window.
+    void savedSnackClearOfTheButtons_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("phone") << Gallery::kPhone;
+        QTest::newRow("1200x800") << QSize(1200, 800);
+    }
+    void savedSnackClearOfTheButtons() {
+        QFETCH(QSize, size);
+        freshBook(QStringLiteral("Aviso"));
+        Opened o = open(size);
+        click(o.screen, "addAccount");
+        EditPaymentMethodSheet *sheet = topSheet(*o.window);
+        QVERIFY(sheet);
+        type(sheet, "methodLabel", QStringLiteral("BCP soles"));
+        click(sheet, "saveMethod");
+        QTRY_VERIFY_WITH_TIMEOUT(!topSheet(*o.window), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(o.screen->methods() && o.screen->methods()->size() == 1, 10000);
+        QCOMPARE(o.window->toastText(), QStringLiteral("Saved"));
+        QWidget *top = o.screen->window();
+        const auto rectOf = [top](const QWidget *w) { return QRect(w->mapTo(top, QPoint()), w->size()); };
+        Toast *snack = top->findChild<Toast *>(QStringLiteral("snackBar"));
+        QVERIFY(snack && snack->isVisible());
+        for (const char *name : {"addQr", "addAccount"}) {
+            auto *button = o.screen->findChild<QWidget *>(QString::fromLatin1(name));
+            QVERIFY2(button->isVisible(), name);
+            QVERIFY2(!rectOf(snack).intersects(rectOf(button)), name);
+        }
+        o.window->save(QStringLiteral("payment_methods_saved_%1x%2").arg(size.width()).arg(size.height()),
+                       {QStringLiteral("Saved"), QStringLiteral("Add account")});
     }
 
     // A new method whose picture upload fails was still created: the sheet

@@ -9,17 +9,35 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 constexpr int kActionIcon = 22;
 constexpr int kHeight = 46;
 constexpr int kLabelPx = 11;
+constexpr int kIconTop = 5;
+constexpr int kLabelSide = 2;
+
+QFont labelFont() {
+    QFont font = themeFont(TextStyle::Label);
+    font.setPixelSize(kLabelPx);
+    font.setWeight(QFont::Bold);
+    return font;
+}
 } // namespace
+
+QRectF LabelledAction::labelRect() const {
+    return QRectF(kLabelSide, kIconTop + kActionIcon + 2, width() - 2 * kLabelSide, kLabelPx + 5);
+}
 
 LabelledAction::LabelledAction(const QString &iconName, const QString &label, int width, QWidget *parent)
     : QAbstractButton(parent), m_iconName(iconName), m_label(label), m_width(width) {
     setObjectName(QStringLiteral("labelledAction"));
     setCursor(Qt::PointingHandCursor);
-    setFixedSize(width, kHeight);
+    // The width given is the least it takes; its label asks for more where
+    // the bar has room, so a long label is only cut on a narrow window.
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAccessibleName(label);
     setToolTip(label);
     Theme::repaintOnChange(this);
@@ -48,10 +66,20 @@ void LabelledAction::setLabel(const QString &label) {
     setToolTip(label);
     if (m_semanticLabel.isEmpty())
         setAccessibleName(label);
+    updateGeometry();
     update();
 }
 
-QSize LabelledAction::sizeHint() const { return {m_width, kHeight}; }
+QSize LabelledAction::sizeHint() const {
+    const int whole = int(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(m_label))) + 2 * kLabelSide;
+    return {qMax(m_width, whole), kHeight};
+}
+
+QSize LabelledAction::minimumSizeHint() const { return {m_width, kHeight}; }
+
+QString LabelledAction::shownLabel() const {
+    return QFontMetricsF(labelFont()).elidedText(m_label, Qt::ElideRight, labelRect().width());
+}
 
 void LabelledAction::paintEvent(QPaintEvent *) {
     QPainter p(this);
@@ -64,17 +92,12 @@ void LabelledAction::paintEvent(QPaintEvent *) {
         p.fillPath(ripple, shade);
     }
     const QColor color = m_color.isValid() ? m_color : themeColor(ColorRole::Text);
-    const QRectF icon((width() - kActionIcon) / 2.0, 5, kActionIcon, kActionIcon);
+    const QRectF icon((width() - kActionIcon) / 2.0, kIconTop, kActionIcon, kActionIcon);
     Icon::paint(&p, icon, m_iconName, color);
 
-    QFont font = themeFont(TextStyle::Label);
-    font.setPixelSize(kLabelPx);
-    font.setWeight(QFont::Bold);
-    p.setFont(font);
+    p.setFont(labelFont());
     p.setPen(color);
-    const QRectF text(2, icon.bottom() + 2, width() - 4, kLabelPx + 5);
-    p.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
-               QFontMetricsF(font).elidedText(m_label, Qt::ElideRight, text.width()));
+    p.drawText(labelRect(), Qt::AlignHCenter | Qt::AlignTop, shownLabel());
 
     const QString badge = badgeText();
     if (badge.isEmpty())

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QRectF>
 #include <QString>
 
 #include <optional>
@@ -12,6 +13,7 @@
 class LabelledAction : public QAbstractButton {
     Q_OBJECT
 public:
+    // width: the least it takes; it grows to its whole label where there is room.
     LabelledAction(const QString &iconName, const QString &label, int width, QWidget *parent = nullptr);
 
     // null colour: the default dark text colour.
@@ -25,8 +27,12 @@ public:
     void setLabel(const QString &label);
     void setIconName(const QString &name);
     QString label() const { return m_label; }
+    // The label as it reads at the current width: cut with an ellipsis when
+    // it does not fit.
+    QString shownLabel() const;
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -34,6 +40,8 @@ protected:
     void leaveEvent(QEvent *) override { update(); }
 
 private:
+    QRectF labelRect() const;
+
     QString m_iconName;
     QString m_label;
     QString m_semanticLabel;

@@ -26,7 +26,32 @@ constexpr int kShadow = 8;
 constexpr int kFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter;
 
 QFont messageFont() { return themeFont(TextStyle::BodyStrong); }
+
+constexpr const char *kFloatingButton = "snackKeepsClear";
+
+// Where a snack bar standing at `box` (in host's coordinates) rises to, to
+// clear every floating button on view in host: above the highest one it
+// would touch, so a column of them is cleared whole.
+QRect clearOfFloatingButtons(const QWidget *host, QRect box) {
+    QList<QRect> buttons;
+    for (const QWidget *w : host->findChildren<QWidget *>()) {
+        if (w->property(kFloatingButton).toBool() && w->isVisible())
+            buttons.append(QRect(w->mapTo(host, QPoint()), w->size()));
+    }
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QRect &button : std::as_const(buttons)) {
+            if (box.intersects(button)) {
+                box.moveBottom(button.top() - 1);
+                moved = true;
+            }
+        }
+    }
+    return box;
+}
 } // namespace
+
+void Toast::keepClearOf(QWidget *button) { button->setProperty(kFloatingButton, true); }
 
 QWidget *Toast::hostFor(QWidget *context) {
     if (!context)
@@ -106,12 +131,13 @@ void Toast::place() {
     const int boxHeight = int(std::ceil(qMax<qreal>(textHeight, kToastIcon) + 2 * kPadV));
     const int x = (m_host->width() - width) / 2;
     const int h = boxHeight + 2 * kShadow;
-    int y;
-    if (m_placement == Placement::Top)
-        y = kTop - kShadow - int((1.0 - m_progress) * 0.4 * boxHeight);
-    else
-        y = m_host->height() - 16 - boxHeight - kShadow + int((1.0 - m_progress) * 0.4 * boxHeight);
-    setGeometry(x - kShadow, y, width + 2 * kShadow, h);
+    const int slide = int((1.0 - m_progress) * 0.4 * boxHeight);
+    if (m_placement == Placement::Top) {
+        setGeometry(x - kShadow, kTop - kShadow - slide, width + 2 * kShadow, h);
+        return;
+    }
+    const QRect rest(x - kShadow, m_host->height() - 16 - boxHeight - kShadow, width + 2 * kShadow, h);
+    setGeometry(clearOfFloatingButtons(m_host, rest).translated(0, slide));
 }
 
 void Toast::paintEvent(QPaintEvent *) {

@@ -24,6 +24,10 @@ public:
 
     // The navigator holding context (or its window) where messages float.
     static QWidget *hostFor(QWidget *context);
+    // Names button as one floating over its page's corner (a list's add
+    // button): a snack bar rises above it while it shows, rather than cover
+    // what the user is about to click.
+    static void keepClearOf(QWidget *button);
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -360,47 +360,43 @@ void MarketplaceCartScreen::renderPayment() {
 }
 
 QWidget *MarketplaceCartScreen::paymentCard(const PaymentOption &option, QWidget *parent) {
-    const bool chosen = m_payment && m_payment->id == option.id;
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Metrics::kSpace4);
     auto *tile = new ChoiceTile(option.isQr() ? QStringLiteral("qr_code_2") : QStringLiteral("account_balance"), true,
-                                box);
+                                parent);
     tile->setObjectName(QStringLiteral("payment_%1").arg(option.id));
     tile->setTexts(option.label, option.subtitle());
-    tile->setChosen(chosen);
+    tile->setChosen(m_payment && m_payment->id == option.id);
     connect(tile, &QAbstractButton::clicked, this, [this, option] { choosePayment(option); });
-    column->addWidget(tile);
     const std::optional<QString> number = option.number();
     const QString cci = option.cci.value_or(QString()).trimmed();
     if (!option.imageUrl && !number && cci.isEmpty())
-        return box;
-    auto *details = new QHBoxLayout;
-    details->setContentsMargins(Metrics::kSpace12, 0, Metrics::kSpace12, 0);
-    details->setSpacing(Metrics::kSpace10);
+        return tile;
+    // What the buyer copies stands in the card it belongs to.
+    auto *details = new QWidget;
+    auto *row = new QHBoxLayout(details);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Metrics::kSpace10);
     if (option.imageUrl) {
         auto *picture = new RemoteImage(
-            *option.imageUrl, RemoteImageBox{Metrics::kLeadLarge, Metrics::kLeadLarge, std::nullopt}, nullptr, box);
+            *option.imageUrl, RemoteImageBox{Metrics::kLeadLarge, Metrics::kLeadLarge, std::nullopt}, nullptr, details);
         picture->setFixedSize(Metrics::kLeadLarge, Metrics::kLeadLarge);
-        details->addWidget(picture);
+        row->addWidget(picture);
     }
     if (number) {
-        auto *copyNumber = new Button(*number, Button::Kind::Link, box);
+        auto *copyNumber = new Button(*number, Button::Kind::Link, details);
         copyNumber->setObjectName(QStringLiteral("paymentNumber_%1").arg(option.id));
         copyNumber->setIconName(QStringLiteral("content_copy"), true);
         connect(copyNumber, &QPushButton::clicked, this, [this, n = *number] { copy(n); });
-        details->addWidget(copyNumber);
+        row->addWidget(copyNumber);
     }
     if (!cci.isEmpty()) {
-        auto *copyCci = new Button(QStringLiteral("CCI ") + cci, Button::Kind::Link, box);
+        auto *copyCci = new Button(QStringLiteral("CCI ") + cci, Button::Kind::Link, details);
         copyCci->setObjectName(QStringLiteral("paymentCci_%1").arg(option.id));
         connect(copyCci, &QPushButton::clicked, this, [this, cci] { copy(cci); });
-        details->addWidget(copyCci);
+        row->addWidget(copyCci);
     }
-    details->addStretch();
-    column->addLayout(details);
-    return box;
+    row->addStretch();
+    tile->setFooter(details);
+    return tile;
 }
 
 void MarketplaceCartScreen::renderReceipt() {

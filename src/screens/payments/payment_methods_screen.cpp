@@ -18,6 +18,7 @@
 #include "ui/navigator.h"
 #include "ui/refresh_keys.h"
 #include "ui/remote_image.h"
+#include "ui/toast.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -130,6 +131,7 @@ void PaymentMethodsScreen::setupActions() {
     for (Button *b : {m_addQr, m_addAccount}) {
         b->setCompact(true);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        Toast::keepClearOf(b);
     }
     connect(m_addQr, &QAbstractButton::clicked, this, [this] { edit(QStringLiteral("qr")); });
     connect(m_addAccount, &QAbstractButton::clicked, this, [this] { edit(QStringLiteral("bank")); });

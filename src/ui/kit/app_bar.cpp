@@ -5,9 +5,10 @@
 #include "ui/metrics.h"
 #include "ui/navigator.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 
-AppBar::AppBar(const QString &title, QWidget *parent) : QWidget(parent) {
+AppBar::AppBar(const QString &title, QWidget *parent) : QWidget(parent), m_fullTitle(title) {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(Metrics::kSpace8, Metrics::kSpace8, Metrics::kSpace12, Metrics::kSpace8);
     row->setSpacing(Metrics::kSpace6);
@@ -20,6 +21,7 @@ AppBar::AppBar(const QString &title, QWidget *parent) : QWidget(parent) {
     m_title->setTextInteractionFlags(Qt::NoTextInteraction);
     m_title->setMinimumWidth(0);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->installEventFilter(this);
     row->addSpacing(Metrics::kSpace4);
     row->addWidget(m_title, 1);
     m_actions = new QHBoxLayout;
@@ -36,11 +38,24 @@ AppBar::AppBar(const QString &title, QWidget *parent) : QWidget(parent) {
 }
 
 void AppBar::setTitle(const QString &title) {
-    m_title->setText(title);
+    m_fullTitle = title;
     m_title->setToolTip(title);
+    fitTitle();
 }
 
-QString AppBar::title() const { return m_title->text(); }
+QString AppBar::title() const { return m_fullTitle; }
+
+// The actions keep their room: on a narrow window the title gives way, cut
+// with an ellipsis rather than mid-letter.
+void AppBar::fitTitle() {
+    m_title->setText(m_title->fontMetrics().elidedText(m_fullTitle, Qt::ElideRight, m_title->width()));
+}
+
+bool AppBar::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_title && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+        fitTitle();
+    return QWidget::eventFilter(watched, event);
+}
 
 IconButton *AppBar::addAction(const QString &iconName, const QString &tooltip, const QString &objectName) {
     auto *button = new IconButton(iconName, tooltip, this);

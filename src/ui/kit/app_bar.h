@@ -38,12 +38,15 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refreshBack();
+    void fitTitle();
 
     IconButton *m_back;
     TextLabel *m_title;
+    QString m_fullTitle;
     QHBoxLayout *m_actions;
     int m_forcedBack = -1;
     bool m_pageHandlesBack = false;

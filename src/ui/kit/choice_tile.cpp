@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kSquare = 34;
+constexpr int kSquareLeft = Metrics::kSpace10;
 constexpr int kRadio = 20;
 
 QFont boldFont(TextStyle style) {
@@ -42,8 +43,41 @@ void ChoiceTile::setChosen(bool chosen) {
     update();
 }
 
-QSize ChoiceTile::sizeHint() const { return {220, m_caption.isEmpty() ? 56 : 64}; }
-QSize ChoiceTile::minimumSizeHint() const { return {120, m_caption.isEmpty() ? 56 : 64}; }
+void ChoiceTile::setFooter(QWidget *footer) {
+    delete m_footer;
+    m_footer = footer;
+    if (footer) {
+        footer->setParent(this);
+        footer->show();
+    }
+    placeFooter();
+    updateGeometry();
+}
+
+int ChoiceTile::bandHeight() const { return m_caption.isEmpty() ? 56 : 64; }
+
+int ChoiceTile::footerHeight() const {
+    // It tucks under the caption, into the band's lower margin.
+    return m_footer ? m_footer->sizeHint().height() + Metrics::kSpace10 - Metrics::kSpace8 : 0;
+}
+
+QSize ChoiceTile::sizeHint() const { return {220, bandHeight() + footerHeight()}; }
+QSize ChoiceTile::minimumSizeHint() const { return {120, bandHeight() + footerHeight()}; }
+
+void ChoiceTile::resizeEvent(QResizeEvent *event) {
+    QAbstractButton::resizeEvent(event);
+    placeFooter();
+}
+
+// Under the texts, from where they start to the radio mark.
+void ChoiceTile::placeFooter() {
+    if (!m_footer)
+        return;
+    const int left = kSquareLeft + kSquare + Metrics::kSpace10;
+    const int right = width() - kRadio - Metrics::kSpace10 - Metrics::kSpace8;
+    const int h = m_footer->sizeHint().height();
+    m_footer->setGeometry(left, height() - Metrics::kSpace10 - h, qMax(0, right - left), h);
+}
 
 void ChoiceTile::paintEvent(QPaintEvent *) {
     QPainter p(this);
@@ -54,7 +88,9 @@ void ChoiceTile::paintEvent(QPaintEvent *) {
     p.setBrush(themeColor(m_chosen ? ColorRole::Tint : ColorRole::Surface));
     p.drawRoundedRect(box, Metrics::kControlRadius, Metrics::kControlRadius);
 
-    const QRectF square(Metrics::kSpace10, (height() - kSquare) / 2.0, kSquare, kSquare);
+    // With a footer the lead, texts and mark keep to the band above it.
+    const int band = bandHeight();
+    const QRectF square(kSquareLeft, (band - kSquare) / 2.0, kSquare, kSquare);
     p.setPen(Qt::NoPen);
     p.setBrush(themeColor(m_chosen ? ColorRole::Surface : ColorRole::FieldFill));
     p.drawRoundedRect(square, Metrics::kRadius10, Metrics::kRadius10);
@@ -70,7 +106,7 @@ void ChoiceTile::paintEvent(QPaintEvent *) {
         p.drawText(square, Qt::AlignCenter, m_lead);
     }
 
-    const QRectF radio(width() - kRadio - Metrics::kSpace10, (height() - kRadio) / 2.0, kRadio, kRadio);
+    const QRectF radio(width() - kRadio - Metrics::kSpace10, (band - kRadio) / 2.0, kRadio, kRadio);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(m_chosen ? primary : themeColor(ColorRole::Hint), 2));
     p.drawEllipse(radio.adjusted(1, 1, -1, -1));
@@ -86,7 +122,7 @@ void ChoiceTile::paintEvent(QPaintEvent *) {
     const QFont captionFont = themeFont(TextStyle::Caption);
     const QFontMetrics tm(titleFont), cm(captionFont);
     const qreal total = tm.height() + (m_caption.isEmpty() ? 0 : Metrics::kTextGap + cm.height());
-    qreal y = (height() - total) / 2.0;
+    qreal y = (band - total) / 2.0;
     p.setFont(titleFont);
     p.setPen(themeColor(ColorRole::Text));
     p.drawText(QRectF(left, y, textWidth, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPointer>
 
 // A choice among a few (a country, a kind of book, a currency): a small
 // square with a code, a symbol or an icon, a title over a caption, and a
@@ -12,6 +13,10 @@ public:
     explicit ChoiceTile(const QString &lead, bool leadIsIcon = false, QWidget *parent = nullptr);
     void setTexts(const QString &title, const QString &caption);
     void setChosen(bool chosen);
+    // A row of the tile's own under its title and caption (a payment's number
+    // to copy): inside the tile, which grows to hold it. Clicks on the row's
+    // controls stay theirs; the rest of the tile still chooses. The tile takes it.
+    void setFooter(QWidget *footer);
     bool isChosen() const { return m_chosen; }
     QString title() const { return m_title; }
     QString caption() const { return m_caption; }
@@ -20,8 +25,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
 
 private:
+    // The height of the band holding the lead, the texts and the radio mark.
+    int bandHeight() const;
+    int footerHeight() const;
+    void placeFooter();
+
+    QPointer<QWidget> m_footer;
     QString m_lead;
     bool m_leadIsIcon;
     QString m_title;

@@ -9,6 +9,7 @@
 #include "ui/kit/list_page_body.h"
 #include "ui/metrics.h"
 #include "ui/refresh_keys.h"
+#include "ui/toast.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -85,6 +86,7 @@ Button *ListPage::addFab(const QString &objectName, const QString &iconName) {
     m_fab->setIconName(iconName);
     m_fab->setCompact(true);
     m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    Toast::keepClearOf(m_fab);
     m_body->setBottomRoom(kListFabRoom);
     return m_fab;
 }

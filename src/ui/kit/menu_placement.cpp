@@ -1,5 +1,7 @@
 #include "ui/kit/menu_placement.h"
 
+#include "ui/metrics.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
@@ -36,8 +38,11 @@ protected:
 } // namespace
 
 QPoint keptWithin(const QRect &window, QPoint wanted, QSize size) {
-    const int x = std::max(window.left(), std::min(wanted.x(), window.right() + 1 - size.width()));
-    const int y = std::max(window.top(), std::min(wanted.y(), window.bottom() + 1 - size.height()));
+    // Flush with the edge a menu would touch the frame and lie over the
+    // scroll bar there: it keeps a step inside.
+    const QRect room = window.adjusted(Metrics::kSpace8, Metrics::kSpace8, -Metrics::kSpace8, -Metrics::kSpace8);
+    const int x = std::max(room.left(), std::min(wanted.x(), room.right() + 1 - size.width()));
+    const int y = std::max(room.top(), std::min(wanted.y(), room.bottom() + 1 - size.height()));
     return {x, y};
 }
 

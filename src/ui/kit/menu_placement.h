@@ -10,8 +10,9 @@ class QMenu;
 class QWidget;
 
 // Where a pop-up of `size` wanted at `wanted` stands once kept within
-// `window` (both in screen coordinates): moved back against each edge it
-// would cross, and to the top-left corner when it is larger than the window.
+// `window` (both in screen coordinates): moved back to Metrics::kSpace8
+// inside each edge it would cross, and to that far inside the top-left
+// corner when it is larger than the window.
 QPoint keptWithin(const QRect &window, QPoint wanted, QSize size);
 
 // Opens menu at `at` (screen coordinates) inside the window that holds
