@@ -466,6 +466,49 @@ private slots:
         QCOMPARE(m_seen->matching(QStringLiteral("/stock")).size(), 1);
     }
 
+    // A product renamed elsewhere comes back with a stock step's answer: the
+    // search finds it by its new name, never by the old one, and the order
+    // by name puts it where the new name goes.
+    void stockStepFollowsARename() {
+        freshBook(QStringLiteral("Renombrado"));
+        newProduct(QStringLiteral("Agua"), 1, 5);
+        const qint64 renamed = newProduct(QStringLiteral("Gaseosa"), 3, 5);
+        newProduct(QStringLiteral("Pan"), 1, 5);
+        StockSteps steps(api());
+        steps.setInterval(100);
+        Opened o = open(&steps);
+        QLineEdit *search = o.screen->searchBar()->edit();
+        const auto names = [&o] {
+            QStringList out;
+            for (const Product &p : o.screen->visible())
+                out << p.name;
+            return out;
+        };
+        // The search texts are made, and a search for the old name kept.
+        QTest::keyClicks(search, QStringLiteral("gaseosa"));
+        QCOMPARE(names(), QStringList{QStringLiteral("Gaseosa")});
+        QTest::mouseClick(o.screen->searchBar()->findChild<QAbstractButton *>(QStringLiteral("searchClear")),
+                          Qt::LeftButton);
+        QCOMPARE(names().size(), 3);
+
+        QCOMPARE(m_fx->call("PUT", QStringLiteral("/api/products/%1").arg(renamed),
+                            {{QStringLiteral("name"), QStringLiteral("Zanahoria")},
+                             {QStringLiteral("salePrice"), 3},
+                             {QStringLiteral("costPrice"), 0}},
+                            m_account.token, m_book)
+                     .status,
+                 200);
+        click(o.screen, renamed, "stockPlus");
+        // The answer carries the new name.
+        QTRY_COMPARE_WITH_TIMEOUT(names().last(), QStringLiteral("Zanahoria"), 5000);
+        QCOMPARE(names(), (QStringList{QStringLiteral("Agua"), QStringLiteral("Pan"), QStringLiteral("Zanahoria")}));
+        QTest::keyClicks(search, QStringLiteral("gaseosa"));
+        QVERIFY(names().isEmpty());
+        search->selectAll();
+        QTest::keyClicks(search, QStringLiteral("zanah"));
+        QCOMPARE(names(), QStringList{QStringLiteral("Zanahoria")});
+    }
+
     // The visible list: a search in capitals finds lower case in name, code
     // or barcode; blanks alone show everything; each order.
     void visibleList_data() {

@@ -50,8 +50,10 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -816,6 +818,85 @@ private slots:
         QCOMPARE(nav->depth(), 5);
         answerLeaveQuestion(nav, true);
         QTRY_VERIFY(!app.isVisible());
+    }
+
+    // Under the app lock, the window's close with typing held asks for the
+    // unlock first, so the question never stands unseen under the lock
+    // screen: a refused unlock leaves the lock screen saying so and the next
+    // close asks again; once unlocked, the question shows on top.
+    void closingUnderTheLockUnlocksFirst() {
+        Client c;
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        AppLock lock(*c.prefs);
+        qint64 now = 0;
+        lock.setNow([&now] { return now; });
+        lock.setProbe([] { return LockKind::Passcode; });
+        int prompts = 0;
+        std::function<void(bool)> pending;
+        lock.setPrompt([&](const QString &, std::function<void(bool)> done) {
+            ++prompts;
+            pending = std::move(done);
+        });
+        const auto answer = [&pending](bool ok) { std::exchange(pending, {})(ok); };
+        c.prefs->setFlag(QStringLiteral("app_lock_enabled"), true);
+        lock.load();
+        const auto gate = [&c, &lock] { return new LockGate(label(QStringLiteral("home")), c.api->session(), lock); };
+        RootScreens::set(gate, gate);
+        TarvikApp app(*c.api, c.api->session());
+        app.resize(Gallery::kDesktop);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        Navigator *nav = app.navigator();
+        const auto close = [&app] {
+            QCloseEvent event;
+            QApplication::sendEvent(&app, &event);
+            return event.isAccepted();
+        };
+        const auto lockScreen = [&app] {
+            auto *screen = app.findChild<LockScreen *>();
+            return screen && screen->isVisible() ? screen : nullptr;
+        };
+        QTRY_COMPARE(prompts, 1); // the lock screen's own, as the app starts
+        answer(true);
+        QTRY_VERIFY(!lockScreen());
+
+        auto *page = new Page(QStringLiteral("Record"));
+        auto *field = new TextField(QStringLiteral("Name"));
+        page->body()->addWidget(field);
+        nav->push(page);
+        Navigator::guardLeave(page, [] { return LeaveQuestion::forNew(QStringLiteral("Discard the record?")); });
+        QTRY_VERIFY(field->edit()->isVisible());
+        QTest::keyClicks(field->edit(), QStringLiteral("Ana"));
+        AppLifecycle::instance().report(LifecycleState::Hidden);
+        now = 45'000;
+        AppLifecycle::instance().report(LifecycleState::Resumed);
+        QVERIFY(lock.locked());
+        QTRY_COMPARE(prompts, 2);
+
+        // A close while the prompt shows waits for its answer; refused, the lock screen says so.
+        QVERIFY(!close());
+        QCOMPARE(leaveQuestionShown(nav), QString());
+        answer(false);
+        QTRY_VERIFY(lockScreen() && lockScreen()->hasFailed());
+        QCOMPARE(lockScreen()->findChild<TextLabel *>(QStringLiteral("lockMessage"))->text(),
+                 QStringLiteral("We could not verify your identity"));
+        QCOMPARE(leaveQuestionShown(nav), QString());
+
+        // Each close on the lock screen asks again.
+        for (const bool unlocked : {false, true}) {
+            QVERIFY(!close());
+            QTRY_COMPARE(prompts, unlocked ? 4 : 3);
+            QVERIFY(lockScreen()->isBusy());
+            QCOMPARE(leaveQuestionShown(nav), QString());
+            answer(unlocked);
+        }
+        QTRY_COMPARE(leaveQuestionShown(nav), QStringLiteral("Discard the record?"));
+        QVERIFY(!lockScreen());
+        QVERIFY(nav->topRoute()->isEnabled());
+        answerLeaveQuestion(nav, false);
+        QTRY_COMPARE(leaveQuestionShown(nav), QString());
+        QVERIFY(app.isVisible());
+        QCOMPARE(field->text(), QStringLiteral("Ana"));
     }
 
     // The banner over a sheet and a dialog, and in a narrow window, for checking by eye.

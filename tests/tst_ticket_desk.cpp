@@ -33,6 +33,7 @@
 #include "screens/tickets/ticket_purchase_sheet.h"
 #include "screens/tickets/ticket_scan_screen.h"
 #include "screens/tickets/ticket_sold_sheet.h"
+#include "ui/auto_paging.h"
 #include "ui/barcode_scanner_screen.h"
 #include "ui/camera_view.h"
 #include "ui/elided_text.h"
@@ -51,6 +52,7 @@
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QScopeGuard>
@@ -769,6 +771,30 @@ private slots:
         typeAndSee(QString());
         QCOMPARE(drawn(), all);
         QVERIFY(list->grid()->cards() == allRows);
+    }
+
+    // A search typed and rubbed out, then another order: the list fills its
+    // view again by itself, with no turn of the wheel.
+    void sortAfterASearchFillsTheView() {
+        const qint64 id = makeEvent(QStringLiteral("Rifa llena"), "rifa");
+        const qint64 prize = addPlate(id, QStringLiteral("Moto"), 36, QStringLiteral("5.00"));
+        QCOMPARE(call("POST", eventPath(id, "/tickets/print-sheet"), {{"productId", prize}}).status, 201);
+        auto *list = new TicketListScreen(AppSession::api(), storedEvent(id), prize);
+        Host host(list);
+        QTRY_VERIFY(!list->isLoading());
+        QCOMPARE(list->purchaseCount(), 36);
+        QLineEdit *search = list->searchBar()->edit();
+        // Each order in turn: the rows of one order are kept for the next.
+        for (const int sort : {1, 2, 0}) {
+            WindowInput::click(search);
+            WindowInput::type(list->window(), QStringLiteral("7"));
+            QTRY_VERIFY(list->purchaseCount() < 36);
+            WindowInput::click(list->searchBar()->findChild<QWidget *>(QStringLiteral("searchClear")));
+            QTRY_COMPARE(list->purchaseCount(), 36);
+            list->searchBar()->sortMenu()->actions().at(sort)->trigger();
+            QTRY_VERIFY2(list->grid()->cards().size() > AutoPaging::kFirstPage,
+                         qPrintable(list->searchBar()->sortMenu()->actions().at(sort)->text()));
+        }
     }
 
     // Five tickets or more go two across in the purchase sheet, each tile

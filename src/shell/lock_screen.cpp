@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 constexpr int kCircle = 96;
 
@@ -141,6 +143,11 @@ void LockScreen::start() {
         unlock();
 }
 
+void LockScreen::unlockThen(std::function<void()> unlocked) {
+    m_afterUnlock = std::move(unlocked);
+    unlock();
+}
+
 void LockScreen::unlock() {
     if (m_busy)
         return;
@@ -151,6 +158,8 @@ void LockScreen::unlock() {
         m_busy = false;
         m_failed = !ok;
         render();
+        if (std::function<void()> after = std::exchange(m_afterUnlock, {}); ok && after)
+            after();
     });
 }
 

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class Button;
 class Session;
 class Spinner;
@@ -38,6 +40,10 @@ public:
     LockKind method() const { return m_kind; }
     bool isBusy() const { return m_busy; }
     bool hasFailed() const { return m_failed; }
+    // Asks for the unlock as the unlock button does, or waits for the prompt
+    // on view, and runs unlocked once the app is unlocked; a refusal drops it
+    // and the screen says it failed.
+    void unlockThen(std::function<void()> unlocked);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -58,6 +64,7 @@ private:
     bool m_busy = false;
     bool m_failed = false;
     bool m_started = false;
+    std::function<void()> m_afterUnlock;
 
     TextLabel *m_logo;
     LockBadge *m_badge;

@@ -4,6 +4,7 @@
 #include "api/session.h"
 #include "platform/window_surface.h"
 #include "shell/app_lifecycle.h"
+#include "shell/lock_screen.h"
 #include "shell/offline_banner.h"
 #include "shell/root_screens.h"
 #include "ui/app_frame.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -66,6 +68,20 @@ void TarvikApp::showEvent(QShowEvent *event) {
 }
 
 void TarvikApp::closeEvent(QCloseEvent *event) {
+    // The question would stand under the lock screen, unseen, and hold back
+    // every close after it: the lock asks first, as its own unlock does, and
+    // the close comes again once unlocked. A refusal leaves the lock screen
+    // saying so.
+    auto *lock = findChild<LockScreen *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!m_discarded && lock && lock->isVisible() && navigator()->wouldAskBeforeClosing()) {
+        event->ignore();
+        QPointer<TarvikApp> self(this);
+        lock->unlockThen([self] {
+            if (self)
+                self->close();
+        });
+        return;
+    }
     // The answer is heard only while this window lives (it is the question's context).
     if (!m_discarded && navigator()->askBeforeClosing(this, [this] {
             m_discarded = true;

@@ -44,7 +44,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     // The window's close button (and quitting) asks first when a page or sheet
-    // holds unsaved input; the window goes only on "Discard".
+    // holds unsaved input; the window goes only on "Discard". Under the app
+    // lock, the unlock comes first and the question once unlocked.
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -10,8 +10,10 @@ class QAbstractScrollArea;
 // Decides how many rows of a long in-memory list its host builds: 10 at
 // first, 10 more whenever the user scrolls to within 240 pixels of the end,
 // and 10 more after each layout while the rows shown do not reach more than
-// 240 pixels beyond the view. The host owns the list and its search, sort and
-// filters; it calls resetPaging() whenever one of those (or the list) changes.
+// 240 pixels beyond the view (checked again whenever their scroll range
+// changes, as the rows settle or the view grows). The host owns the list and
+// its search, sort and filters; it calls resetPaging() whenever one of those
+// (or the list) changes.
 //
 //   m_paging = new AutoPaging([this] { return int(m_matching.size()); }, this);
 //   m_paging->attach(m_scroll);
@@ -48,12 +50,16 @@ signals:
     void pageLimitChanged(int pageLimit);
 
 private:
-    void onScroll(int value);
+    // Whether the rows reach no more than kMargin beyond the view.
+    bool nearTheEnd() const;
+    void onScroll();
     void fillCheck();
     void grow();
 
     std::function<int()> m_total;
     QPointer<QAbstractScrollArea> m_view;
     QMetaObject::Connection m_scrollConnection;
+    QMetaObject::Connection m_rangeConnection;
     int m_pageLimit = kFirstPage;
+    bool m_checkQueued = false;
 };

@@ -12,6 +12,8 @@
 #include <QResizeEvent>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 namespace {
 QPointer<Navigator> s_root;
 }
@@ -315,6 +317,13 @@ void Navigator::leave(const QWidget *widget, const QVariant &result) {
         if (route)
             finish(route, result);
     });
+}
+
+bool Navigator::wouldAskBeforeClosing() const {
+    if (routeIndexOf(m_leaveQuestion) >= 0)
+        return true;
+    return std::any_of(m_routes.cbegin(), m_routes.cend(),
+                       [](const Route &route) { return LeaveGuard::unsavedWithin(route.widget) != nullptr; });
 }
 
 bool Navigator::askBeforeClosing(QObject *context, std::function<void()> close) {

@@ -117,6 +117,9 @@ public:
     // "Discard"; true while that question stands (the window stays). False
     // when nothing would be lost, and the window may close at once.
     bool askBeforeClosing(QObject *context, std::function<void()> close);
+    // Whether closing the window now would ask: a route holds unsaved input,
+    // or the question stands already.
+    bool wouldAskBeforeClosing() const;
 
     // Takes the keyboard focus off the field of widget's route that holds it
     // (on a phone, to close the keyboard) but keeps it in that route, so that

@@ -76,6 +76,17 @@ public:
         m_finds.clear();
     }
 
+    // The i-th of `records` changed in place (an answer carrying a record
+    // renamed elsewhere): its text is made again, and the finds kept go, as
+    // they may hold it or miss it. A text not made yet is made from the list
+    // as it is then; the rest of the list costs nothing.
+    template <typename T, typename Text>
+    void renew(const QList<T> &records, qsizetype i, Text text) {
+        m_finds.clear();
+        if (i < m_texts.size())
+            m_texts[i] = text(records.at(i));
+    }
+
     // The positions of the records whose text holds the query (trimmed and
     // lower-cased), in the list's order; every record for no query, with no
     // text made. The finds of the last few queries are kept until the texts

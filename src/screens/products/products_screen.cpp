@@ -61,6 +61,9 @@ QString productSearchText(const Product &p) {
     return SearchTexts::of({p.name, p.sku.value_or(QString()), p.barcode.value_or(QString())});
 }
 
+// What the order by name compares.
+QString productName(const Product &p) { return SearchTexts::of({p.name}); }
+
 } // namespace
 
 QStringList ProductsScreen::knownCategories() { return categoriesMemory(); }
@@ -96,7 +99,7 @@ QList<qsizetype> ProductsScreen::orderOf(const QList<Product> &products, SearchT
     const auto by = [&out](auto before) { putInOrder(out, before); };
     switch (sort) {
     case ProductSort::Name:
-        names.follow(products, [](const Product &p) { return SearchTexts::of({p.name}); });
+        names.follow(products, productName);
         by([&names](qsizetype a, qsizetype b) { return names.at(a) < names.at(b); });
         break;
     case ProductSort::StockLow:
@@ -403,6 +406,14 @@ void ProductsScreen::applyStock(const Product &product) {
     if (it == m_products.end())
         return;
     *it = product;
+    // The answer may carry a name changed elsewhere: the search and the order
+    // by name follow it. While the first products show, the texts are theirs,
+    // and the whole list's answer makes them all again.
+    if (!m_first) {
+        const qsizetype at = it - m_products.begin();
+        m_searchTexts.renew(m_products, at, productSearchText);
+        m_names.renew(m_products, at, productName);
+    }
     forgetCards();
     recompute();
     renderCards();
