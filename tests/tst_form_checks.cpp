@@ -9,28 +9,28 @@
 #include "support/screen_host.h"
 #include "support/server_fixture.h"
 
+#include "l10n/locale_controller.h"
 #include "screens/account/add_member_sheet.h"
 #include "screens/account/edit_member_dialog.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/debts/debt_detail_sheet.h"
+#include "screens/debts/debt_form_sheet.h"
+#include "screens/ledger/add_transaction_screen.h"
 #include "screens/ledger/edit_transaction_screen.h"
 #include "screens/market/inbox_accept_sheet.h"
 #include "screens/market/marketplace_cart_screen.h"
+#include "screens/products/product_editor.h"
 #include "screens/products/product_variants_screen.h"
+#include "screens/quotes/budget_builder_screen.h"
+#include "screens/quotes/quote_payments_sheet.h"
 #include "screens/tax/invoice_form_screen.h"
 #include "screens/tax/sunat_screen.h"
 #include "screens/tickets/ticket_event_page.h"
 #include "screens/tickets/ticket_product_sheet.h"
-#include "shell/sale_customer_sheet.h"
-#include "ui/toast.h"
-#include "screens/debts/debt_form_sheet.h"
-#include "screens/ledger/add_transaction_screen.h"
-#include "screens/products/product_editor.h"
-#include "screens/quotes/budget_builder_screen.h"
-#include "screens/quotes/quote_payments_sheet.h"
-#include "l10n/locale_controller.h"
 #include "shell/customer_editor.h"
+#include "shell/sale_customer_sheet.h"
 #include "ui/navigator.h"
+#include "ui/toast.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -137,11 +137,9 @@ const QList<Row> &rows() {
                                 session().today(), base, {});
          },
          [](QWidget *form) { type(form, "customerDoc", QStringLiteral("2012345678")); }, "paymentRegister", nullptr},
-        {"debt, nothing typed",
-         [](QWidget *base) { DebtFormSheet::show(api(), session(), base, {}, base, {}); }, [](QWidget *) {},
-         "debtSave", "debtNameField"},
-        {"customer, no name",
-         [](QWidget *base) { CustomerEditor::edit(api(), session(), base, std::nullopt, base, {}); },
+        {"debt, nothing typed", [](QWidget *base) { DebtFormSheet::show(api(), session(), base, {}, base, {}); },
+         [](QWidget *) {}, "debtSave", "debtNameField"},
+        {"customer, no name", [](QWidget *base) { CustomerEditor::edit(api(), session(), base, std::nullopt, base, {}); },
          [](QWidget *) {}, "customerSave", "customerNameField"},
         {"team member, nothing typed", [](QWidget *base) { AddMemberSheet::show(api(), base, base, {}); },
          [](QWidget *) {}, "createMember", "newMemberFirstNameField"},
