@@ -19,12 +19,14 @@
 #include "screens/ledger/edit_transaction_screen.h"
 #include "screens/market/inbox_accept_sheet.h"
 #include "screens/market/marketplace_cart_screen.h"
+#include "screens/products/catalogue_ai_screen.h"
 #include "screens/products/product_editor.h"
 #include "screens/products/product_variants_screen.h"
 #include "screens/quotes/budget_builder_screen.h"
 #include "screens/quotes/quote_payments_sheet.h"
 #include "screens/tax/invoice_form_screen.h"
 #include "screens/tax/sunat_screen.h"
+#include "screens/tickets/ask_amount_dialog.h"
 #include "screens/tickets/ticket_event_page.h"
 #include "screens/tickets/ticket_product_sheet.h"
 #include "shell/customer_editor.h"
@@ -33,6 +35,7 @@
 #include "ui/toast.h"
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -238,6 +241,26 @@ const QList<Row> &rows() {
              ProductVariantsScreen::open(api(), base, gone, base, {});
          },
          [](QWidget *) {}, "variantsSave", nullptr, lineShows("variantsError")},
+        {"ticket buyer's payment, nothing typed",
+         [](QWidget *base) { AskAmountDialog::ask(base, Cents(5000), QStringLiteral("PEN"), base, {}); },
+         [](QWidget *form) { retype(form, "amountPaid", {}); }, "amountRecord", "amountPaidField"},
+        {"assistant's catalogue, prices that are no amount",
+         [](QWidget *base) {
+             auto *ai = new CatalogueAiScreen(api(), session());
+             Navigator::of(base)->push(ai, base, {});
+             letLayoutsRun();
+             ai->findChild<QLineEdit *>(QStringLiteral("businessType"))->setText(QStringLiteral("ferretería"));
+             click(ai, "count25");
+             QSignalSpy ended(ai, &CatalogueAiScreen::streamEnded);
+             click(ai, "propose");
+             QVERIFY(ended.count() == 1 || ended.wait(10000));
+             ai->editPrices(0);
+         },
+         [](QWidget *form) {
+             type(form, "priceCost", QStringLiteral("1.2.3"));
+             type(form, "priceSale", QStringLiteral("4..5"));
+         },
+         "priceConfirm", "priceCostField"},
         {"member, no names",
          [](QWidget *base) {
              EditMemberArgs args;
