@@ -177,7 +177,7 @@ const QList<Row> &rows() {
         {"electronic receipts, a RUC whose check digit is wrong",
          [](QWidget *base) { Navigator::of(base)->push(new SunatScreen(api(), session()), base, {}); },
          loaded("sunatSave", [](QWidget *form) { retype(form, "sunatRuc", QStringLiteral("20601234567")); }),
-         "sunatSave", nullptr, snackShows},
+         "sunatSave", "sunatRucField", snackShows},
         {"book settings, no name",
          [](QWidget *base) { Navigator::of(base)->push(new IssueToTrackSettingsScreen(api(), session()), base, {}); },
          loaded("saveButton", [](QWidget *form) { retype(form, "nameEdit", {}); }), "saveButton", "nameEditField"},
