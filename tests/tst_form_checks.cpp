@@ -9,17 +9,33 @@
 #include "support/screen_host.h"
 #include "support/server_fixture.h"
 
+#include "l10n/locale_controller.h"
 #include "screens/account/add_member_sheet.h"
+#include "screens/account/edit_member_dialog.h"
+#include "screens/books/issue_to_track_settings_screen.h"
+#include "screens/debts/debt_detail_sheet.h"
 #include "screens/debts/debt_form_sheet.h"
 #include "screens/ledger/add_transaction_screen.h"
+#include "screens/ledger/edit_transaction_screen.h"
+#include "screens/market/inbox_accept_sheet.h"
+#include "screens/market/marketplace_cart_screen.h"
+#include "screens/products/catalogue_ai_screen.h"
 #include "screens/products/product_editor.h"
+#include "screens/products/product_variants_screen.h"
 #include "screens/quotes/budget_builder_screen.h"
 #include "screens/quotes/quote_payments_sheet.h"
-#include "l10n/locale_controller.h"
+#include "screens/tax/invoice_form_screen.h"
+#include "screens/tax/sunat_screen.h"
+#include "screens/tickets/ask_amount_dialog.h"
+#include "screens/tickets/ticket_event_page.h"
+#include "screens/tickets/ticket_product_sheet.h"
 #include "shell/customer_editor.h"
+#include "shell/sale_customer_sheet.h"
 #include "ui/navigator.h"
+#include "ui/toast.h"
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -28,14 +44,44 @@ namespace {
 
 // One form: how it opens over a blank page, what makes its check fail, the
 // button pressed, and the field refused first (none when the refusal is a
-// line of its own).
+// line of its own); for a check the server makes, what shows its refusal.
 struct Row {
     const char *name;
     std::function<void(QWidget *base)> open;
     std::function<void(QWidget *form)> fail;
     const char *button;
     const char *firstFailing;
+    std::function<bool(QWidget *form)> refused = {};
 };
+
+// A form that reads what it shows from the server: its button stands once
+// it has.
+std::function<void(QWidget *)> loaded(const char *button, std::function<void(QWidget *)> then = {}) {
+    return [button, then](QWidget *form) {
+        QTRY_VERIFY_WITH_TIMEOUT(form->findChild<QWidget *>(QString::fromLatin1(button)) &&
+                                     form->findChild<QWidget *>(QString::fromLatin1(button))->isVisible(),
+                                 10000);
+        letLayoutsRun();
+        if (then)
+            then(form);
+    };
+}
+
+// The refusal said in a snack bar over the window.
+bool snackShows(QWidget *form) {
+    for (Toast *t : form->window()->findChildren<Toast *>())
+        if (t->isVisible())
+            return true;
+    return false;
+}
+
+// The refusal said on the form's line of that name.
+std::function<bool(QWidget *)> lineShows(const char *name) {
+    return [name](QWidget *form) {
+        auto *line = form->findChild<QWidget *>(QString::fromLatin1(name));
+        return line && line->isVisible();
+    };
+}
 
 // Typed as a user does, into the field of that name.
 void type(QWidget *form, const char *name, const QString &text) {
@@ -44,6 +90,27 @@ void type(QWidget *form, const char *name, const QString &text) {
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, text);
+}
+
+// Typed over what the field holds, emptying it when text is empty.
+void retype(QWidget *form, const char *name, const QString &text) {
+    auto *edit = form->findChild<QLineEdit *>(QString::fromLatin1(name));
+    QVERIFY2(edit, name);
+    edit->setFocus();
+    edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(edit, text);
+}
+
+void click(QWidget *form, const char *name) {
+    auto *w = form->findChild<QWidget *>(QString::fromLatin1(name));
+    QVERIFY2(w, name);
+    WindowInput::bringIntoView(w);
+    letLayoutsRun();
+    WindowInput::click(w);
+    letLayoutsRun();
 }
 
 ApiService &api() { return AppSession::api(); }
@@ -73,11 +140,9 @@ const QList<Row> &rows() {
                                 session().today(), base, {});
          },
          [](QWidget *form) { type(form, "customerDoc", QStringLiteral("2012345678")); }, "paymentRegister", nullptr},
-        {"debt, nothing typed",
-         [](QWidget *base) { DebtFormSheet::show(api(), session(), base, {}, base, {}); }, [](QWidget *) {},
-         "debtSave", "debtNameField"},
-        {"customer, no name",
-         [](QWidget *base) { CustomerEditor::edit(api(), session(), base, std::nullopt, base, {}); },
+        {"debt, nothing typed", [](QWidget *base) { DebtFormSheet::show(api(), session(), base, {}, base, {}); },
+         [](QWidget *) {}, "debtSave", "debtNameField"},
+        {"customer, no name", [](QWidget *base) { CustomerEditor::edit(api(), session(), base, std::nullopt, base, {}); },
          [](QWidget *) {}, "customerSave", "customerNameField"},
         {"team member, nothing typed", [](QWidget *base) { AddMemberSheet::show(api(), base, base, {}); },
          [](QWidget *) {}, "createMember", "newMemberFirstNameField"},
@@ -86,6 +151,125 @@ const QList<Row> &rows() {
              Navigator::of(base)->push(new AddTransactionScreen(api(), session(), AddTransactionArgs{}), base, {});
          },
          [](QWidget *) {}, "saveButton", "amountInput"},
+        {"market cart, delivery with no address",
+         [](QWidget *base) {
+             MarketplaceItem water;
+             water.id = 1;
+             water.name = QStringLiteral("Agua");
+             water.price = Cents(350);
+             water.stock = 10;
+             MarketplaceCatalog shop;
+             shop.name = QStringLiteral("Polos");
+             shop.token = QStringLiteral("tok");
+             shop.delivers = true;
+             shop.items = {water};
+             MarketplaceCartScreen::open(api(), session(), base, shop, {CartLine{water, std::nullopt, 2}}, base, {});
+         },
+         [](QWidget *form) { click(form, "cartDelivery"); }, "cartPlace", nullptr},
+        {"invoice, nobody billed",
+         [](QWidget *base) { Navigator::of(base)->push(new InvoiceFormScreen(api(), session()), base, {}); },
+         loaded("invoiceIssue",
+                [](QWidget *form) {
+                    type(form, "invoiceConcept_0", QStringLiteral("Catering"));
+                    type(form, "invoicePrice_0", QStringLiteral("500"));
+                }),
+         "invoiceIssue", nullptr, snackShows},
+        {"electronic receipts, a RUC whose check digit is wrong",
+         [](QWidget *base) { Navigator::of(base)->push(new SunatScreen(api(), session()), base, {}); },
+         loaded("sunatSave", [](QWidget *form) { retype(form, "sunatRuc", QStringLiteral("20601234567")); }),
+         "sunatSave", "sunatRucField", snackShows},
+        {"book settings, no name",
+         [](QWidget *base) { Navigator::of(base)->push(new IssueToTrackSettingsScreen(api(), session()), base, {}); },
+         loaded("saveButton", [](QWidget *form) { retype(form, "nameEdit", {}); }), "saveButton", "nameEditField"},
+        {"edit entry, refused by the server",
+         [](QWidget *base) {
+             Transaction gone;
+             gone.id = 987654;
+             gone.amount = Cents(1500);
+             gone.description = QStringLiteral("Taxi");
+             gone.occurredAt = QDateTime::currentDateTime();
+             EditTransactionScreen::open(api(), base, gone, base, {});
+         },
+         [](QWidget *) {}, "saveButton", nullptr, lineShows("saveError")},
+        {"ticket item, a price that is no amount",
+         [](QWidget *base) {
+             TicketEvent event;
+             event.id = 987654;
+             event.name = QStringLiteral("Pollada");
+             TicketProductSheet::show(api(), base, event, std::nullopt, std::nullopt, base, {});
+         },
+         [](QWidget *form) {
+             type(form, "productName", QStringLiteral("Pollo"));
+             type(form, "productPrice", QStringLiteral("1.2.3"));
+         },
+         "productSave", "productPriceField"},
+        {"event, nothing typed",
+         [](QWidget *base) {
+             Navigator::of(base)->push(new TicketEventPage(api(), session(), std::nullopt, false), base, {});
+         },
+         [](QWidget *) {}, "eventSave", "eventNameField"},
+        {"debt payment, an amount that is no number",
+         [](QWidget *base) {
+             Debt debt;
+             debt.id = 987654;
+             debt.partyName = QStringLiteral("Rosa");
+             debt.amount = debt.outstanding = debt.totalDue = Cents(10000);
+             debt.issuedAt = QDateTime::currentDateTime();
+             DebtDetailSheet::show(api(), session(), base, debt, base, {});
+         },
+         [](QWidget *form) { type(form, "debtPayAmount", QStringLiteral("abc")); }, "debtPay", nullptr, snackShows},
+        {"inbox invoice, no amount",
+         [](QWidget *base) {
+             InboxDocument mail;
+             mail.id = 987654;
+             mail.sender = QStringLiteral("facturas@luz.pe");
+             mail.subject = QStringLiteral("Recibo de luz");
+             InboxAcceptSheet::show(base, mail, QStringLiteral("PEN"), base, {});
+         },
+         [](QWidget *) {}, "inboxRecord", "inboxAmountField"},
+        {"sale, no buyer named",
+         [](QWidget *base) {
+             SaleCustomerSheet::show(api(), session(), base, SaleConfirmText(QStringLiteral("Confirmar venta")), base,
+                                     {});
+         },
+         [](QWidget *) {}, "saleCustomerConfirm", "saleCustomerNameField"},
+        {"colours and sizes, refused by the server",
+         [](QWidget *base) {
+             Product gone;
+             gone.id = 987654;
+             gone.name = QStringLiteral("Polo");
+             ProductVariantsScreen::open(api(), base, gone, base, {});
+         },
+         [](QWidget *) {}, "variantsSave", nullptr, lineShows("variantsError")},
+        {"ticket buyer's payment, nothing typed",
+         [](QWidget *base) { AskAmountDialog::ask(base, Cents(5000), QStringLiteral("PEN"), base, {}); },
+         [](QWidget *form) { retype(form, "amountPaid", {}); }, "amountRecord", "amountPaidField"},
+        {"assistant's catalogue, prices that are no amount",
+         [](QWidget *base) {
+             auto *ai = new CatalogueAiScreen(api(), session());
+             Navigator::of(base)->push(ai, base, {});
+             letLayoutsRun();
+             ai->findChild<QLineEdit *>(QStringLiteral("businessType"))->setText(QStringLiteral("ferretería"));
+             click(ai, "count25");
+             QSignalSpy ended(ai, &CatalogueAiScreen::streamEnded);
+             click(ai, "propose");
+             QVERIFY(ended.count() == 1 || ended.wait(10000));
+             ai->editPrices(0);
+         },
+         [](QWidget *form) {
+             type(form, "priceCost", QStringLiteral("1.2.3"));
+             type(form, "priceSale", QStringLiteral("4..5"));
+         },
+         "priceConfirm", "priceCostField"},
+        {"member, no names",
+         [](QWidget *base) {
+             EditMemberArgs args;
+             args.title = QStringLiteral("Rosa");
+             args.email = QStringLiteral("rosa@example.com");
+             args.save = [](const MemberEditValues &, QObject *, Callback<void> done) { done(Result<void>()); };
+             EditMemberDialog::show(api(), base, args, base, {});
+         },
+         [](QWidget *) {}, "memberSave", "memberFirstNameField"},
     };
     return all;
 }
@@ -135,7 +319,8 @@ private slots:
         QVERIFY2(button, r.button);
         QWidget *failing = r.firstFailing ? form->findChild<QWidget *>(QString::fromLatin1(r.firstFailing)) : nullptr;
         QVERIFY2(!r.firstFailing || failing, r.firstFailing);
-        const QStringList moved = FailedCheck::clickAndSeeWhatMoved(button, failing);
+        const QStringList moved = FailedCheck::clickAndSeeWhatMoved(
+            button, failing, r.refused ? std::function<bool()>([&r, form] { return r.refused(form); }) : nullptr);
         QVERIFY2(moved.isEmpty(), qPrintable(moved.join(QStringLiteral("; "))));
         // The check failed: the form is still there, pictured as it shows the refusal.
         QCOMPARE(window.navigator()->topRoute(), form);

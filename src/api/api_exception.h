@@ -18,12 +18,16 @@ public:
     std::optional<int> statusCode; // absent for the offline error
     std::optional<QString> code;   // the server's machine code, when it sent one
     bool offline = false;          // true only for the offline error
+    // The field the server refused, when it said which (an invalid_field's
+    // detail): the form marks that field and brings it into view.
+    std::optional<QString> field;
 
     QString toString() const { return message; }
     const char *what() const noexcept override;
 
     friend bool operator==(const ApiException &a, const ApiException &b) {
-        return a.message == b.message && a.statusCode == b.statusCode && a.code == b.code && a.offline == b.offline;
+        return a.message == b.message && a.statusCode == b.statusCode && a.code == b.code && a.offline == b.offline &&
+               a.field == b.field;
     }
 
 private:

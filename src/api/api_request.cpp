@@ -244,7 +244,10 @@ ApiException apiFailure(const JsonReader &body, int status, const QString &local
         if (auto error = textIfText(body, "error"); error && isCodeShaped(*error))
             code = error;
     }
-    return ApiException(apiErrorMessage(body, status, locale), status, code, false);
+    ApiException refused(apiErrorMessage(body, status, locale), status, code, false);
+    if (code && *code == u"invalid_field")
+        refused.field = textIfText(body, "detail");
+    return refused;
 }
 
 ApiException offlineError(const QString &locale) {

@@ -27,6 +27,11 @@ public:
         return text(QStringLiteral("No se pudo abrir la página."), QStringLiteral("Could not open the page."));
     }
 
+    // What a money field that must hold an amount says when it holds none.
+    QString amountMissing() const {
+        return text(QStringLiteral("Ingresa un monto"), QStringLiteral("Enter an amount"));
+    }
+
     // What a money field says under text that is no amount (core/typed_money.h).
     QString unreadableAmount() const {
         return text(QStringLiteral("No es un monto válido (ej. 1250.50)"),

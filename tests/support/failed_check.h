@@ -10,7 +10,10 @@
 
 #include <QScrollArea>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
+
+#include <functional>
 
 namespace FailedCheck {
 
@@ -31,7 +34,10 @@ inline bool inView(const QWidget *w) {
 // refusal is a line of its own (over the button). The button keeps its
 // distance from that field (no line between them took room), and stays
 // where it was in the window unless the field had to come into view.
-inline QStringList clickAndSeeWhatMoved(QWidget *button, QWidget *firstFailing) {
+// refused, when given, says the refusal came (a check the server makes):
+// what moved is read once it has.
+inline QStringList clickAndSeeWhatMoved(QWidget *button, QWidget *firstFailing,
+                                        const std::function<bool()> &refused = {}) {
     QStringList problems;
     if (!inView(button)) {
         WindowInput::bringIntoView(button);
@@ -41,6 +47,8 @@ inline QStringList clickAndSeeWhatMoved(QWidget *button, QWidget *firstFailing) 
     const bool failingShown = firstFailing && inView(firstFailing);
     const QRect failingAt = firstFailing ? WindowInput::placeOf(firstFailing) : QRect();
     WindowInput::click(button);
+    if (refused && !QTest::qWaitFor(refused, 10000))
+        problems << QStringLiteral("no refusal came");
     letLayoutsRun();
     const QRect buttonNow = WindowInput::placeOf(button);
     if (firstFailing) {

@@ -13,6 +13,7 @@
 #include "screens/books/issue_to_track_delete_sheet.h"
 #include "screens/books/settings_parts.h"
 #include "screens/routes/book_routes.h"
+#include "ui/first_failing.h"
 #include "ui/icon.h"
 #include "ui/image_cache.h"
 #include "ui/kit/app_bar.h"
@@ -155,6 +156,7 @@ QString IssueToTrackSettingsScreen::logoPath() const {
 
 void IssueToTrackSettingsScreen::setupIdentity() {
     m_name = field(QStringLiteral("nameEdit"), this);
+    connect(m_name, &TextField::textChanged, m_name, [this] { m_name->setFailing(false); });
     m_businessName = field(QStringLiteral("businessNameEdit"), this);
     m_businessName->setPlaceholder(QStringLiteral("Mi Empresa SAC"));
     m_taxId = field(QStringLiteral("taxIdEdit"), this);
@@ -689,6 +691,10 @@ void IssueToTrackSettingsScreen::save() {
     Navigator::takeFocusFromField(this);
     const QString name = m_name->text().trimmed();
     if (name.isEmpty()) {
+        // Save stands at the foot, the name at the head: the refused name is
+        // marked and comes into view, the snack bar says why.
+        m_name->setFailing(true);
+        showFirstFailing(this);
         SnackBar::show(this, t("El nombre del asunto a controlar no puede estar vacío.",
                                "The issue to track name cannot be empty."));
         return;

@@ -46,8 +46,6 @@
 using namespace entry_form;
 
 namespace {
-QString amountMissing() { return tr2("Ingresa un monto", "Enter an amount"); }
-
 
 constexpr int kAmountPixels = 34;
 constexpr int kDraftPhotoHeight = 200;
@@ -353,7 +351,8 @@ void AddTransactionScreen::render() {
     renderAttachment();
     m_saveButton->setCaption(income ? tr2("Guardar ingreso", "Save income") : tr2("Guardar gasto", "Save expense"));
     // Save's check says what is wrong with the amount in room kept for it: nothing below moves.
-    m_amountError->keepRoomFor({amountMissing(), AppLocalizations::current().unreadableAmount()});
+    m_amountError->keepRoomFor(
+        {AppLocalizations::current().amountMissing(), AppLocalizations::current().unreadableAmount()});
     m_saveButton->setRole(m_type == TxnType::Income ? ColorRole::Income : ColorRole::Expense);
     m_saveButton->setBusy(m_saving);
 }
@@ -692,7 +691,7 @@ void AddTransactionScreen::save() {
         // Text that is no amount is said so; an empty or zero one asks for the amount.
         m_amountError->setText(!cents && !m_amount->text().trimmed().isEmpty()
                                    ? AppLocalizations::current().unreadableAmount()
-                                   : amountMissing());
+                                   : AppLocalizations::current().amountMissing());
         m_amountError->show();
         return;
     }

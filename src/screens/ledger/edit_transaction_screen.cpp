@@ -291,6 +291,12 @@ void EditTransactionScreen::render() {
     m_categoryRow->setCategories(m_categories, m_categoryId);
     m_dateRow->setDay(m_occurredAt.date());
     renderReceipt();
+    // A refused save says why over Save, in room kept for it: Save stays
+    // under the pointer. A longer refusal keeps its own.
+    QStringList room{offlineText()};
+    if (!m_error.isEmpty())
+        room << m_error;
+    m_errorLabel->keepRoomFor(room);
     m_errorLabel->setText(m_error);
     m_errorLabel->setVisible(!m_error.isEmpty());
     m_saveButton->setBusy(m_saving);

@@ -86,6 +86,9 @@ void InboxAcceptSheet::setupFields(const InboxDocument &document, const QString 
     m_amount->setPrefix(currencySymbol(bookCode) + QLatin1Char(' '));
     m_amount->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(m_amount, &TextField::textChanged, m_amount, [this] { m_amount->setError({}); });
+    // Record's refusal stands under the amount in room kept for it: the
+    // description and Record stay under the pointer.
+    m_amount->keepRoomFor({AppLocalizations::current().amountMissing(), AppLocalizations::current().unreadableAmount()});
     const Cents amount = document.amount.value_or(Cents());
     m_amount->setText(amount > 0 ? amount.fixedText() : QString());
     column->addWidget(m_amount);
@@ -110,7 +113,7 @@ void InboxAcceptSheet::confirm() {
     const std::optional<Cents> amount = amountOf(m_amount->text());
     if (!amount) {
         m_amount->setError(isUnreadableMoney(m_amount->text()) ? AppLocalizations::current().unreadableAmount()
-                                                               : tr2("Ingresa un monto", "Enter an amount"));
+                                                               : AppLocalizations::current().amountMissing());
         return;
     }
     if (Navigator *navigator = Navigator::of(this))
@@ -125,6 +128,6 @@ void InboxAcceptSheet::show(QWidget *from, const InboxDocument &document, const 
     navigator->showSheet(new InboxAcceptSheet(document, bookCode), context, [done](const QVariant &result) {
         if (done)
             done(result.metaType() == QMetaType::fromType<Confirmed>() ? std::optional(result.value<Confirmed>())
-                                                                        : std::nullopt);
+                                                                       : std::nullopt);
     });
 }

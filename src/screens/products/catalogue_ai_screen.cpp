@@ -152,6 +152,10 @@ QWidget *cataloguePriceDialog(const CatalogueAiScreen::Row &row) {
     column->addWidget(cost);
     column->addWidget(margin);
     column->addWidget(sale);
+    // Save refuses text that is no amount under its field: the lines keep
+    // their room, so the dialog keeps its size and Save stays under the pointer.
+    for (TextField *f : {cost, sale})
+        f->keepRoomFor({AppLocalizations::current().unreadableAmount()});
     // textEdited only: a value written here does not start the rule again.
     auto saleFromMargin = [cost, margin, sale](bool needMargin) {
         const std::optional<qint64> c = typedCents(cost->edit()->text());

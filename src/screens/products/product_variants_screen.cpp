@@ -351,6 +351,12 @@ void ProductVariantsScreen::render() {
     renderAxis(m_sizeBox, m_sizes, false);
     renderSummary();
     renderRows();
+    // A refused save says why over Save, in room kept for it: Save stays
+    // under the pointer. A longer refusal keeps its own.
+    QStringList room{offlineText()};
+    if (m_error)
+        room << *m_error;
+    m_errorLabel->keepRoomFor(room);
     m_errorLabel->setVisible(m_error.has_value());
     m_errorLabel->setText(m_error.value_or(QString()));
     m_save->setEnabled(!m_saving);

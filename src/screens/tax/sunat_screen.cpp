@@ -11,6 +11,7 @@
 #include "platform/user_folders.h"
 #include "screens/tax/issued_receipts_section.h"
 #include "screens/tax/receipt_share_sheet.h"
+#include "ui/first_failing.h"
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
@@ -151,6 +152,7 @@ TextField *SunatScreen::addField(const FieldSpec &spec, QWidget *parent) {
     if (spec.digits)
         field->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     connect(field, &TextField::submitted, this, [this] { save(); });
+    connect(field, &TextField::textChanged, field, [field] { field->setFailing(false); });
     this->*(spec.member) = field;
     return field;
 }
@@ -417,6 +419,22 @@ void SunatScreen::stored(const Result<SunatIssuer> &answer, const QString &done,
         SnackBar::show(this, errorText(answer.error()));
     }
     render();
+    if (!answer.ok())
+        showRefusedField(answer.error());
+}
+
+// Save stands at the foot, the identity at the head: the field the server
+// refused is marked and comes into view while the snack bar says why.
+void SunatScreen::showRefusedField(const CallError &error) {
+    const ApiException *api = error.api();
+    if (!api || !api->field || api->field->isEmpty())
+        return;
+    const QString key = *api->field;
+    const QString name = QStringLiteral("sunat") + key.left(1).toUpper() + key.mid(1) + QStringLiteral("Field");
+    if (auto *field = m_form->findChild<TextField *>(name)) {
+        field->setFailing(true);
+        showFirstFailing(this);
+    }
 }
 
 void SunatScreen::flipIssuing(bool on) {

@@ -77,6 +77,7 @@ private:
     // and not yet saved stays in its fields.
     enum class Stored { Settings, Certificate };
     void stored(const Result<SunatIssuer> &answer, const QString &done, Stored what = Stored::Settings);
+    void showRefusedField(const CallError &error);
     void takeCertificate(const SunatIssuer &issuer);
     void flipIssuing(bool on);
     void flipProduction(bool on);

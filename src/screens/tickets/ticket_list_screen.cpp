@@ -621,15 +621,20 @@ void AskBuyerDialog::ask(QWidget *from, const QString &total, int count, QObject
     });
 }
 
+namespace {
+QString nothingPaid() { return tr2("Escribe cuánto te dieron", "Type how much they gave you"); }
+QString overOwed() { return tr2("Es más de lo que deben", "That is more than is owed"); }
+} // namespace
+
 std::optional<QString> AskAmountDialog::refusal(const QString &text, Cents owed) {
     if (isUnreadableMoney(text))
         return AppLocalizations::current().unreadableAmount();
     const Cents amount = Cents::typed(text).value_or(Cents());
     if (!amount.isPositive())
-        return tr2("Escribe cuánto te dieron", "Type how much they gave you");
+        return nothingPaid();
     // A cent over is a rounding the stand-in takes too, and keeps no more than owed.
     if (amount > owed + Cents(1))
-        return tr2("Es más de lo que deben", "That is more than is owed");
+        return overOwed();
     return std::nullopt;
 }
 
@@ -651,6 +656,9 @@ AskAmountDialog::AskAmountDialog(Cents owed, const QString &currency, QWidget *p
     m_amount->setText(owed.fixedText());
     connect(m_amount, &TextField::textChanged, this, [this] { m_amount->setError(QString()); });
     connect(m_amount, &TextField::submitted, this, &AskAmountDialog::submit);
+    // The refusal stands under the amount in room kept for it: the dialog
+    // keeps its size and Record stays under the pointer.
+    m_amount->keepRoomFor({AppLocalizations::current().unreadableAmount(), nothingPaid(), overOwed()});
     column->addWidget(m_amount);
     auto *row = new QHBoxLayout;
     row->setSpacing(Metrics::kSpace10);

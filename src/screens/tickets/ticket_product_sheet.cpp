@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "screens/tickets/ticket_page_parts.h"
+#include "ui/first_failing.h"
 #include "ui/keep_room.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
@@ -25,7 +26,6 @@
 #include <memory>
 
 namespace {
-
 
 std::optional<qint64> typedWhole(const QString &text) {
     bool ok = false;
@@ -119,6 +119,10 @@ void TicketProductSheet::setupFields() {
     };
     m_price = money(QStringLiteral("productPrice"), tr2("Precio", "Price"));
     m_cost = money(QStringLiteral("productCost"), tr2("Te cuesta", "It costs you"));
+    // Save refuses text that is no amount under its field: the line keeps its
+    // room, so the quantity and Save stay under the pointer.
+    for (TextField *f : {m_price, m_cost})
+        f->keepRoomFor({AppLocalizations::current().unreadableAmount()});
     prices->addWidget(m_price, 1);
     prices->addWidget(m_cost, 1);
     static_cast<QVBoxLayout *>(layout())->addLayout(prices);
@@ -223,6 +227,8 @@ void TicketProductSheet::save() {
         readable = readable && !unreadable;
     }
     const QString name = m_name->trimmedText();
+    if (!readable)
+        showFirstFailing(this);
     if (name.isEmpty() || !readable)
         return;
     m_busy = true;
