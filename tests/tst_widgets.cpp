@@ -185,6 +185,7 @@ struct FakePlaces {
     std::optional<PlaceDetail> detail;
     PlaceDetail reverse;
     int detailCalls = 0;
+    QStringList detailIds;
 
     PlaceLookups lookups() {
         PlaceLookups l;
@@ -195,8 +196,10 @@ struct FakePlaces {
             const QList<PlaceSuggestion> list = answer;
             QTimer::singleShot(0, ctx, [done, list] { done(list); });
         };
-        l.detail = [this](const QString &, QObject *ctx, std::function<void(const std::optional<PlaceDetail> &)> done) {
+        l.detail = [this](const QString &id, QObject *ctx,
+                          std::function<void(const std::optional<PlaceDetail> &)> done) {
             ++detailCalls;
+            detailIds << id;
             const auto place = detail;
             QTimer::singleShot(0, ctx, [done, place] { done(place); });
         };
@@ -876,6 +879,7 @@ private slots:
         QVERIFY(field->edit()->hasFocus());
         WindowInput::key(window.window(), Qt::Key_Return);
         QTRY_COMPARE(field->text(), QStringLiteral("Av. Larco 1, Miraflores"));
+        QCOMPARE(places.detailIds.last(), QStringLiteral("1"));
 
         for (QWidget *elsewhere : {static_cast<QWidget *>(other), scroll->viewport()}) {
             QVERIFY(listFor(QStringLiteral("Larco")));

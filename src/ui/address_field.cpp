@@ -284,7 +284,7 @@ bool AddressField::walkList(int key) {
     }
 }
 
-void AddressField::pick(const PlaceSuggestion &suggestion) {
+void AddressField::pick(PlaceSuggestion suggestion) {
     m_picking = true;
     // A search still waiting would bring the list back over the chosen address.
     m_debounce->stop();

@@ -65,7 +65,8 @@ private:
 
     void onTyped();
     void ask(const QString &query);
-    void pick(const PlaceSuggestion &suggestion);
+    // By value: picking replaces the list a walked-to suggestion lives in.
+    void pick(PlaceSuggestion suggestion);
     void showSuggestions(const QList<PlaceSuggestion> &suggestions);
     void clearSuggestions();
     void highlight(int index);
