@@ -50,6 +50,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -887,6 +888,72 @@ private slots:
             QVERIFY(!field->edit()->hasFocus());
             QVERIFY(field->suggestions().isEmpty());
         }
+    }
+
+    // A field low on a scrolled page: its list, opening below the page's edge, comes into view.
+    void addressListComesIntoView() {
+        FakePlaces places;
+        for (int i = 0; i < 3; ++i)
+            places.answer << suggestion(QString::number(i), QStringLiteral("Av. Larco %1, Miraflores").arg(i));
+        QWidget window;
+        window.resize(420, 320);
+        auto *scroll = new QScrollArea(&window);
+        scroll->setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        auto *above = new QWidget(page);
+        above->setFixedHeight(200);
+        column->addWidget(above);
+        auto *field = new AddressField(QStringLiteral("Dirección"), {}, places.lookups(), page);
+        column->addWidget(field);
+        column->addStretch(1);
+        scroll->setWidget(page);
+        (new QVBoxLayout(&window))->addWidget(scroll);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WindowInput::click(field->edit());
+        WindowInput::type(&window, QStringLiteral("Larco"));
+        QTRY_COMPARE(field->suggestions().size(), 3);
+        auto *list = field->findChild<QWidget *>(QStringLiteral("addressSuggestions"));
+        const QRect view(scroll->viewport()->mapTo(&window, QPoint()), scroll->viewport()->size());
+        QTRY_VERIFY(view.contains(WindowInput::placeOf(list)));
+        QVERIFY(view.contains(WindowInput::placeOf(field->edit())));
+    }
+
+    // A press on a button under an open address list takes the field's focus and lands: the
+    // list keeps its room until the release, so the button does not move up under the press.
+    void addressListStaysUnderAPress() {
+        FakePlaces places;
+        for (int i = 0; i < 3; ++i)
+            places.answer << suggestion(QString::number(i), QStringLiteral("Av. Larco %1, Miraflores").arg(i));
+        QWidget window;
+        window.resize(420, 640);
+        auto *column = new QVBoxLayout(&window);
+        auto *field = new AddressField(QStringLiteral("Dirección"), {}, places.lookups(), &window);
+        column->addWidget(field);
+        auto *below = new QPushButton(QStringLiteral("Guardar"), &window);
+        column->addWidget(below);
+        column->addStretch(1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy clicked(below, &QAbstractButton::clicked);
+        WindowInput::click(field->edit());
+        WindowInput::type(&window, QStringLiteral("Larco"));
+        QTRY_COMPARE(field->suggestions().size(), 3);
+        letLayoutsRun();
+        const QPoint aim = WindowInput::placeOf(below).center();
+        QVERIFY(aim.y() > WindowInput::placeOf(field->findChild<QWidget *>(QStringLiteral("addressSuggestions"))).bottom());
+
+        QTest::mousePress(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, aim);
+        // What the press posts runs before the release, as it does for a user.
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(below->hasFocus());
+        QCOMPARE(WindowInput::placeOf(below).center(), aim);
+        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, aim);
+        QApplication::processEvents();
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(field->suggestions().isEmpty());
     }
 
     // Use my location: services off show their text and keep the field; an

@@ -2,9 +2,8 @@
 
 #include "ui/kit/app_bar.h"
 #include "ui/metrics.h"
+#include "ui/scroll_into_view.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -52,6 +51,5 @@ void Page::setFooter(QWidget *footer) {
 void Page::bringIntoView(QWidget *w) {
     if (!w || !m_scroll->widget()->isAncestorOf(w))
         return;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    m_scroll->ensureWidgetVisible(w);
+    scrollIntoView(w);
 }
