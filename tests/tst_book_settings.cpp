@@ -27,6 +27,7 @@
 #include "ui/kit/choice_tile.h"
 #include "ui/kit/field_button.h"
 #include "ui/kit/text_field.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
@@ -584,6 +585,43 @@ private slots:
         QCOMPARE(where.asked, 0);
         PlaceLookups::shared() = before;
         DeviceLocation::setShared(nullptr);
+    }
+
+    // At 1200x800 with the shop's line at the window's bottom edge, "Search an address" brings
+    // its field into view with the focus in it, and the stand-in's list into view as it opens;
+    // a typed search alone changes no setting, so leaving asks nothing.
+    void shopAddressSearchInView() {
+        QVERIFY(makeAccount());
+        const PlaceLookups before = PlaceLookups::shared();
+        PlaceLookups::shared() = apiPlaceLookups(AppSession::api());
+        {
+            Gallery::Window window(QSize(1200, 800));
+            auto opened = settings::open(window);
+            IssueToTrackSettingsScreen *screen = opened.screen;
+            QScrollArea *scroll = screen->scrollArea();
+            auto *button = screen->findChild<QWidget *>(QStringLiteral("searchAddressButton"));
+            scroll->ensureWidgetVisible(button, 0, 0);
+            letLayoutsRun();
+            const QRect view(scroll->viewport()->mapTo(screen->window(), QPoint()), scroll->viewport()->size());
+            auto inView = [&](const QWidget *w) { return view.contains(WindowInput::placeOf(w)); };
+            QVERIFY(inView(button));
+            QVERIFY(view.bottom() - WindowInput::placeOf(button).bottom() < Metrics::kControlHeight);
+            auto *field = screen->findChild<AddressField *>(QStringLiteral("shopAddress"));
+            WindowInput::click(button);
+            QVERIFY(field->isVisible() && field->edit()->hasFocus());
+            QVERIFY(inView(field->edit()));
+            WindowInput::type(screen->window(), QStringLiteral("Larco 345"));
+            QTRY_VERIFY(!field->suggestions().isEmpty());
+            auto *list = field->findChild<QWidget *>(QStringLiteral("addressSuggestions"));
+            QTRY_VERIFY(list->isVisible() && inView(list));
+            QVERIFY(!screen->latitude());
+
+            WindowInput::key(screen->window(), Qt::Key_Escape);
+            letLayoutsRun();
+            QCOMPARE(leaveQuestionShown(window.navigator()), QString());
+            QTRY_VERIFY(opened.result->has_value());
+        }
+        PlaceLookups::shared() = before;
     }
 
     // Saving the settings keeps a US book's sales-tax home state; only a real change of country clears it.
