@@ -27,6 +27,7 @@
 #include "ui/kit/choice_tile.h"
 #include "ui/kit/field_button.h"
 #include "ui/kit/text_field.h"
+#include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
@@ -238,7 +239,7 @@ private slots:
         const auto patched = m_server->call("PATCH", QStringLiteral("/api/issue-to-track"),
                                             {{QStringLiteral("kind"), QStringLiteral("company")},
                                              {QStringLiteral("businessName"), QStringLiteral("Rosa SAC")},
-                                             {QStringLiteral("taxId"), QStringLiteral("20123456789")},
+                                             {QStringLiteral("taxId"), QStringLiteral("20123456786")},
                                              {QStringLiteral("timezone"), QStringLiteral("Asia/Tokyo")},
                                              {QStringLiteral("currency"), QStringLiteral("ARS")}},
                                             m_account.token, m_account.bookId);
@@ -285,7 +286,7 @@ private slots:
         QCOMPARE(book.value(QStringLiteral("timezone")).toString(), QStringLiteral("Asia/Tokyo"));
         QCOMPARE(book.value(QStringLiteral("currency")).toString(), QStringLiteral("ARS"));
         QCOMPARE(book.value(QStringLiteral("businessName")).toString(), QStringLiteral("Rosa SAC"));
-        QCOMPARE(book.value(QStringLiteral("taxId")).toString(), QStringLiteral("20123456789"));
+        QCOMPARE(book.value(QStringLiteral("taxId")).toString(), QStringLiteral("20123456786"));
         QCOMPARE(book.value(QStringLiteral("kind")).toString(), QStringLiteral("personal"));
         QCOMPARE(book.value(QStringLiteral("country")).toString(), QStringLiteral("US"));
         QVERIFY(book.value(QStringLiteral("latitude")).isNull());
@@ -584,6 +585,97 @@ private slots:
         QCOMPARE(where.asked, 0);
         PlaceLookups::shared() = before;
         DeviceLocation::setShared(nullptr);
+    }
+
+    // At 1200x800 with the shop's line at the window's bottom edge, "Search an address" brings
+    // its field into view with the focus in it, and the stand-in's list into view as it opens;
+    // a typed search alone changes no setting, so leaving asks nothing.
+    void shopAddressSearchInView() {
+        QVERIFY(makeAccount());
+        const PlaceLookups before = PlaceLookups::shared();
+        PlaceLookups::shared() = apiPlaceLookups(AppSession::api());
+        {
+            Gallery::Window window(QSize(1200, 800));
+            auto opened = settings::open(window);
+            IssueToTrackSettingsScreen *screen = opened.screen;
+            QScrollArea *scroll = screen->scrollArea();
+            auto *button = screen->findChild<QWidget *>(QStringLiteral("searchAddressButton"));
+            scroll->ensureWidgetVisible(button, 0, 0);
+            letLayoutsRun();
+            const QRect view(scroll->viewport()->mapTo(screen->window(), QPoint()), scroll->viewport()->size());
+            auto inView = [&](const QWidget *w) { return view.contains(WindowInput::placeOf(w)); };
+            QVERIFY(inView(button));
+            QVERIFY(view.bottom() - WindowInput::placeOf(button).bottom() < Metrics::kControlHeight);
+            auto *field = screen->findChild<AddressField *>(QStringLiteral("shopAddress"));
+            WindowInput::click(button);
+            QVERIFY(field->isVisible() && field->edit()->hasFocus());
+            QVERIFY(inView(field->edit()));
+            WindowInput::type(screen->window(), QStringLiteral("Larco 345"));
+            QTRY_VERIFY(!field->suggestions().isEmpty());
+            auto *list = field->findChild<QWidget *>(QStringLiteral("addressSuggestions"));
+            QTRY_VERIFY(list->isVisible() && inView(list));
+            QVERIFY(!screen->latitude());
+
+            WindowInput::key(screen->window(), Qt::Key_Escape);
+            letLayoutsRun();
+            QCOMPARE(leaveQuestionShown(window.navigator()), QString());
+            QTRY_VERIFY(opened.result->has_value());
+        }
+        PlaceLookups::shared() = before;
+    }
+
+    // A Peruvian company's RUC is checked as the e-invoicing screen checks it: a wrong check
+    // digit, ten digits or letters are refused with that screen's own text, and nothing is lost
+    // (the form stays open with what was typed, the book on the server as it was); a right one
+    // is saved.
+    void companyRucChecked_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("ruc");
+        QTest::addColumn<QString>("refusal");
+        const QString es = QStringLiteral("No se pudo guardar la configuración del asunto a controlar.\n"
+                                          "El RUC tiene 11 dígitos y su dígito verificador debe cuadrar.");
+        QTest::newRow("right") << "es" << "20601234565" << QString();
+        QTest::newRow("wrong check digit") << "es" << "20601234567" << es;
+        QTest::newRow("ten digits") << "es" << "2060123456" << es;
+        QTest::newRow("letters") << "es" << "2060123456A" << es;
+        QTest::newRow("wrong check digit, English")
+            << "en" << "20601234567"
+            << QStringLiteral("Could not save the issue to track settings.\n"
+                              "A RUC has 11 digits, the last one a valid check digit.");
+    }
+    void companyRucChecked() {
+        QFETCH(QString, language);
+        QFETCH(QString, ruc);
+        QFETCH(QString, refusal);
+        QVERIFY(makeAccount());
+        // The server answers in the account's language.
+        QCOMPARE(m_server->call("PATCH", QStringLiteral("/api/profile"), {{QStringLiteral("locale"), language}},
+                                m_account.token).status, 200);
+        LocaleController::instance().setCode(language);
+        Gallery::Window window(QSize(1200, 800));
+        auto opened = settings::open(window);
+        IssueToTrackSettingsScreen *screen = opened.screen;
+        settings::click(screen, QStringLiteral("kind_company"));
+        auto *business = screen->findChild<QLineEdit *>(QStringLiteral("businessNameEdit"));
+        auto *taxId = screen->findChild<QLineEdit *>(QStringLiteral("taxIdEdit"));
+        QTest::keyClicks(business, QStringLiteral("Bodega Rosa SAC"));
+        QTest::keyClicks(taxId, ruc);
+        settings::click(screen, QStringLiteral("saveButton"));
+        if (refusal.isEmpty()) {
+            QTRY_VERIFY(opened.result->has_value());
+            QCOMPARE(bookOnServer(m_account.bookId).value(QStringLiteral("taxId")).toString(), ruc);
+            return;
+        }
+        QTRY_COMPARE(settings::snack(window), refusal);
+        QVERIFY(!screen->isSaving());
+        QVERIFY(!opened.result->has_value());
+        QCOMPARE(taxId->text(), ruc);
+        QCOMPARE(business->text(), QStringLiteral("Bodega Rosa SAC"));
+        QCOMPARE(screen->kind(), QStringLiteral("company"));
+        const QJsonObject book = bookOnServer(m_account.bookId);
+        QCOMPARE(book.value(QStringLiteral("kind")).toString(), QStringLiteral("personal"));
+        QVERIFY(book.value(QStringLiteral("taxId")).isNull());
+        QVERIFY(book.value(QStringLiteral("businessName")).isNull());
     }
 
     // Saving the settings keeps a US book's sales-tax home state; only a real change of country clears it.

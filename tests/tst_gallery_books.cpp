@@ -314,7 +314,7 @@ private slots:
         if (peru) {
             settings.insert(QStringLiteral("businessType"), QStringLiteral("Bodega"));
             settings.insert(QStringLiteral("businessName"), QStringLiteral("Bodega Santa Rosa S.A.C."));
-            settings.insert(QStringLiteral("taxId"), QStringLiteral("20601234567"));
+            settings.insert(QStringLiteral("taxId"), QStringLiteral("20601234565"));
             settings.insert(QStringLiteral("location"), QStringLiteral("Miraflores, Lima"));
             settings.insert(QStringLiteral("latitude"), -12.1211);
             settings.insert(QStringLiteral("longitude"), -77.0297);

@@ -186,6 +186,7 @@ struct FakePlaces {
     std::optional<PlaceDetail> detail;
     PlaceDetail reverse;
     int detailCalls = 0;
+    QStringList detailIds;
 
     PlaceLookups lookups() {
         PlaceLookups l;
@@ -196,8 +197,10 @@ struct FakePlaces {
             const QList<PlaceSuggestion> list = answer;
             QTimer::singleShot(0, ctx, [done, list] { done(list); });
         };
-        l.detail = [this](const QString &, QObject *ctx, std::function<void(const std::optional<PlaceDetail> &)> done) {
+        l.detail = [this](const QString &id, QObject *ctx,
+                          std::function<void(const std::optional<PlaceDetail> &)> done) {
             ++detailCalls;
+            detailIds << id;
             const auto place = detail;
             QTimer::singleShot(0, ctx, [done, place] { done(place); });
         };
@@ -931,6 +934,7 @@ private slots:
         QVERIFY(field->edit()->hasFocus());
         WindowInput::key(window.window(), Qt::Key_Return);
         QTRY_COMPARE(field->text(), QStringLiteral("Av. Larco 1, Miraflores"));
+        QCOMPARE(places.detailIds.last(), QStringLiteral("1"));
 
         for (QWidget *elsewhere : {static_cast<QWidget *>(other), scroll->viewport()}) {
             QVERIFY(listFor(QStringLiteral("Larco")));
@@ -938,6 +942,72 @@ private slots:
             QVERIFY(!field->edit()->hasFocus());
             QVERIFY(field->suggestions().isEmpty());
         }
+    }
+
+    // A field low on a scrolled page: its list, opening below the page's edge, comes into view.
+    void addressListComesIntoView() {
+        FakePlaces places;
+        for (int i = 0; i < 3; ++i)
+            places.answer << suggestion(QString::number(i), QStringLiteral("Av. Larco %1, Miraflores").arg(i));
+        QWidget window;
+        window.resize(420, 320);
+        auto *scroll = new QScrollArea(&window);
+        scroll->setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        auto *above = new QWidget(page);
+        above->setFixedHeight(200);
+        column->addWidget(above);
+        auto *field = new AddressField(QStringLiteral("Dirección"), {}, places.lookups(), page);
+        column->addWidget(field);
+        column->addStretch(1);
+        scroll->setWidget(page);
+        (new QVBoxLayout(&window))->addWidget(scroll);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WindowInput::click(field->edit());
+        WindowInput::type(&window, QStringLiteral("Larco"));
+        QTRY_COMPARE(field->suggestions().size(), 3);
+        auto *list = field->findChild<QWidget *>(QStringLiteral("addressSuggestions"));
+        const QRect view(scroll->viewport()->mapTo(&window, QPoint()), scroll->viewport()->size());
+        QTRY_VERIFY(view.contains(WindowInput::placeOf(list)));
+        QVERIFY(view.contains(WindowInput::placeOf(field->edit())));
+    }
+
+    // A press on a button under an open address list takes the field's focus and lands: the
+    // list keeps its room until the release, so the button does not move up under the press.
+    void addressListStaysUnderAPress() {
+        FakePlaces places;
+        for (int i = 0; i < 3; ++i)
+            places.answer << suggestion(QString::number(i), QStringLiteral("Av. Larco %1, Miraflores").arg(i));
+        QWidget window;
+        window.resize(420, 640);
+        auto *column = new QVBoxLayout(&window);
+        auto *field = new AddressField(QStringLiteral("Dirección"), {}, places.lookups(), &window);
+        column->addWidget(field);
+        auto *below = new QPushButton(QStringLiteral("Guardar"), &window);
+        column->addWidget(below);
+        column->addStretch(1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy clicked(below, &QAbstractButton::clicked);
+        WindowInput::click(field->edit());
+        WindowInput::type(&window, QStringLiteral("Larco"));
+        QTRY_COMPARE(field->suggestions().size(), 3);
+        letLayoutsRun();
+        const QPoint aim = WindowInput::placeOf(below).center();
+        QVERIFY(aim.y() > WindowInput::placeOf(field->findChild<QWidget *>(QStringLiteral("addressSuggestions"))).bottom());
+
+        QTest::mousePress(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, aim);
+        // What the press posts runs before the release, as it does for a user.
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(below->hasFocus());
+        QCOMPARE(WindowInput::placeOf(below).center(), aim);
+        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, aim);
+        QApplication::processEvents();
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(field->suggestions().isEmpty());
     }
 
     // Use my location: services off show their text and keep the field; an

@@ -7,6 +7,7 @@
 #include "core/file_store.h"
 #include "core/otp_codes.h"
 #include "core/palettes.h"
+#include "core/ruc_check.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -126,6 +127,37 @@ QVariant settingValue(const Setting &s, const JsonBody &body) {
     return v;
 }
 
+// A Peruvian company's tax id is its RUC, checked as its e-invoicing issuer's
+// is: the receipts go out under that one and the quote pages show this one.
+// Checked when the id, the kind or the country changes, so that a setting
+// elsewhere on the book is never refused for an id stored before.
+void checkCompanyRuc(ApiRequest &rq, const QList<std::pair<const Setting *, QVariant>> &changes) {
+    const auto row = rq.ctx().db().queryOne("SELECT kind, country, tax_id FROM issues_to_track WHERE id = ?",
+                                            {rq.bookId()});
+    if (!row)
+        return;
+    QString kind = row->text("kind");
+    QString country = row->text("country");
+    QString taxId = row->text("tax_id");
+    bool touched = false;
+    for (const auto &[setting, value] : changes) {
+        const QLatin1String key(setting->key);
+        if (key == QLatin1String("kind"))
+            kind = value.toString();
+        else if (key == QLatin1String("country"))
+            country = value.toString();
+        else if (key == QLatin1String("taxId"))
+            taxId = value.toString();
+        else
+            continue;
+        touched = true;
+    }
+    if (touched && kind == QLatin1String("company") && country == QLatin1String("PE") && !taxId.isEmpty() &&
+        !validRuc(taxId))
+        throw ApiError(422, QStringLiteral("invalid_field"), rq.tr(kRucRefusedEs, kRucRefusedEn),
+                       QStringLiteral("taxId"));
+}
+
 void updateBook(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     const JsonBody body = rq.body();
@@ -138,6 +170,7 @@ void updateBook(ApiRequest &rq, ApiReply &rp) {
     for (const Setting &s : kSettings)
         if (body.contains(QString::fromLatin1(s.key)))
             changes.append({&s, settingValue(s, body)});
+    checkCompanyRuc(rq, changes);
 
     Db &db = ctx.db();
     db.transaction([&] {

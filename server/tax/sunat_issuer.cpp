@@ -4,6 +4,7 @@
 
 #include "core/api_router.h"
 #include "core/db.h"
+#include "core/ruc_check.h"
 #include "core/security.h"
 #include "tax/issuer_store.h"
 
@@ -49,8 +50,7 @@ struct IssuerVoice {
 
 void checkIssuer(const Issuer &i, const IssuerVoice &rq) {
     if (!i.ruc.isEmpty() && !validRuc(i.ruc))
-        refuseIssuer(QStringLiteral("ruc"), rq.tr("El RUC tiene 11 dígitos y su dígito verificador debe cuadrar.",
-                                                  "A RUC has 11 digits, the last one a valid check digit."));
+        refuseIssuer(QStringLiteral("ruc"), rq.tr(kRucRefusedEs, kRucRefusedEn));
     if (!i.ubigeo.isEmpty() && !allDigits(i.ubigeo, 6))
         refuseIssuer(QStringLiteral("ubigeo"), rq.tr("El ubigeo tiene 6 dígitos.", "The ubigeo has 6 digits."));
     static const QRegularExpression factura(QStringLiteral("^F[A-Z0-9]{3}$"));
@@ -107,17 +107,6 @@ std::optional<CertificateFacts> factsOf(X509 *cert) {
 bool Issuer::configured(const QDateTime &now) const {
     return validRuc(ruc) && !razonSocial.isEmpty() && !direccion.isEmpty() && allDigits(ubigeo, 6) &&
            !solUser.isEmpty() && !solPassHash.isEmpty() && certExpiresAt && *certExpiresAt > now;
-}
-
-bool validRuc(const QString &ruc) {
-    if (!allDigits(ruc, 11))
-        return false;
-    static const int weights[10] = {5, 4, 3, 2, 7, 6, 5, 4, 3, 2};
-    int sum = 0;
-    for (int i = 0; i < 10; ++i)
-        sum += (ruc.at(i).unicode() - u'0') * weights[i];
-    const int check = (11 - sum % 11) % 10;
-    return ruc.at(10).unicode() - u'0' == check;
 }
 
 QJsonObject issuerJson(const Issuer &i, const QDateTime &now) {

@@ -68,8 +68,5 @@ struct MadeCertificate {
 };
 MadeCertificate makeCertificate(const QString &commonName, const QDateTime &notAfter, const QString &password);
 
-// Whether the 11 digits carry a valid check digit.
-bool validRuc(const QString &ruc);
-
 } // namespace sunat
 } // namespace standin

@@ -524,7 +524,7 @@ void SaleCustomerSheet::takeDocumentLabels(const Customer &customer) {
     retranslate();
 }
 
-void SaleCustomerSheet::pick(const Customer &customer) {
+void SaleCustomerSheet::pick(Customer customer) {
     // The name field lets go of the keyboard; the sheet keeps it, so Escape
     // still reaches the sheet and its question.
     Navigator::takeFocusFromField(this);

@@ -91,7 +91,8 @@ public:
     QList<Customer> results() const { return m_results; }
 
     void search(const QString &query);
-    void pick(const Customer &customer);
+    // By value: picking clears the results the customer may come from.
+    void pick(Customer customer);
     // Builds the answer and closes, or says what is missing and stays.
     void confirm();
 

@@ -9,15 +9,18 @@
 #include "ui/metrics.h"
 #include "ui/navigator.h"
 #include "ui/restyle.h"
+#include "ui/scroll_into_view.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -236,6 +239,7 @@ void AddressField::ask(const QString &query) {
 }
 
 void AddressField::showSuggestions(const QList<PlaceSuggestion> &suggestions) {
+    const qsizetype before = m_suggestions.size();
     m_suggestions = suggestions.mid(0, kMaxShown);
     m_highlight = -1;
     // Later, not now: the row being tapped may be the one asking.
@@ -254,9 +258,30 @@ void AddressField::showSuggestions(const QList<PlaceSuggestion> &suggestions) {
         m_listLayout->addWidget(row);
     }
     m_list->setVisible(!m_suggestions.isEmpty());
+    // A list that opens or grows comes into view with the text it answers,
+    // once its new rows show (after the event that added them).
+    if (m_suggestions.size() > before)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_list->isHidden())
+                scrollIntoView(m_list);
+        });
 }
 
 void AddressField::clearSuggestions() { showSuggestions({}); }
+
+// The user went elsewhere. When a press took the focus, the list keeps its
+// room until that press is released: what stands under it moves up only
+// once the click has landed there.
+void AddressField::closeOnLeaving() {
+    if (QApplication::mouseButtons() == Qt::NoButton) {
+        clearSuggestions();
+        return;
+    }
+    if (!m_closeOnRelease) {
+        m_closeOnRelease = true;
+        qApp->installEventFilter(this);
+    }
+}
 
 void AddressField::highlight(int index) {
     m_highlight = index;
@@ -284,7 +309,7 @@ bool AddressField::walkList(int key) {
     }
 }
 
-void AddressField::pick(const PlaceSuggestion &suggestion) {
+void AddressField::pick(PlaceSuggestion suggestion) {
     m_picking = true;
     // A search still waiting would bring the list back over the chosen address.
     m_debounce->stop();
@@ -366,6 +391,16 @@ void AddressField::retranslate() {
 }
 
 bool AddressField::eventFilter(QObject *watched, QEvent *event) {
+    if (m_closeOnRelease && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton) {
+        m_closeOnRelease = false;
+        qApp->removeEventFilter(this);
+        // After the release has reached what it was aimed at.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_edit->hasFocus())
+                closeOnLeaving();
+        });
+    }
     if (watched == m_edit) {
         if (event->type() == QEvent::Resize)
             QTimer::singleShot(0, this, [this] { fitHeight(); });
@@ -375,7 +410,7 @@ bool AddressField::eventFilter(QObject *watched, QEvent *event) {
             // A press on the list keeps the focus here (it is tied to the
             // field), so this is the user going elsewhere.
             if (event->type() == QEvent::FocusOut)
-                clearSuggestions();
+                closeOnLeaving();
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (walkList(key))

@@ -65,9 +65,11 @@ private:
 
     void onTyped();
     void ask(const QString &query);
-    void pick(const PlaceSuggestion &suggestion);
+    // By value: picking replaces the list a walked-to suggestion lives in.
+    void pick(PlaceSuggestion suggestion);
     void showSuggestions(const QList<PlaceSuggestion> &suggestions);
     void clearSuggestions();
+    void closeOnLeaving();
     void highlight(int index);
     bool walkList(int key);
     void fillIn(const QString &text);
@@ -98,5 +100,6 @@ private:
     bool m_picking = false;
     bool m_locating = false;
     bool m_sanitising = false;
+    bool m_closeOnRelease = false;
     LocationError m_locationError = LocationError::None;
 };

@@ -195,4 +195,6 @@ bool pressDefault(const QWidget *route) {
 
 void markSearch(QWidget *edit) { edit->setProperty(kSearchProperty, true); }
 
+bool isSearch(const QWidget *edit) { return edit && edit->property(kSearchProperty).toBool(); }
+
 } // namespace FocusOrder

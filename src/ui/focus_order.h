@@ -26,7 +26,9 @@ QWidget *searchField(const QWidget *route);
 // else route's default button (QPushButton::isDefault) when it shows and is
 // enabled and not busy. False when nothing was pressed.
 bool pressDefault(const QWidget *route);
-// Marks edit as a search box (a list's filter, a picker's search).
+// Marks edit as a search box (a list's filter, a picker's search). What is
+// typed there finds things; it is no input a form would lose on leaving.
 void markSearch(QWidget *edit);
+bool isSearch(const QWidget *edit);
 
 } // namespace FocusOrder

@@ -1,6 +1,7 @@
 #include "ui/leave_guard.h"
 
 #include "l10n/locale_controller.h"
+#include "ui/focus_order.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -68,7 +69,7 @@ protected:
         if (!watched->isWidgetType())
             return false;
         QWidget *field = typedField(static_cast<QWidget *>(watched));
-        if (!field)
+        if (!field || FocusOrder::isSearch(field))
             return false;
         for (QWidget *w = field; w; w = w->parentWidget()) {
             if (LeaveGuard *guard = LeaveGuard::of(w))

@@ -34,8 +34,9 @@ struct LeaveQuestion {
 //
 // Typed input is a text field of the form whose text differs from what it
 // held when the user first typed into it since the form opened or was last
-// saved; what the form fills in itself (a record it loaded, a picked
-// customer) counts only where it changes a field already typed into.
+// saved (a search box's text is none: FocusOrder::markSearch); what the form
+// fills in itself (a record it loaded, a picked customer) counts only where
+// it changes a field already typed into.
 class LeaveGuard : public QObject {
     Q_OBJECT
 public:

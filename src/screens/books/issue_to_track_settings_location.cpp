@@ -7,6 +7,7 @@
 #include "l10n/locale_controller.h"
 #include "screens/books/settings_parts.h"
 #include "ui/address_field.h"
+#include "ui/focus_order.h"
 #include "ui/icon.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text_label.h"
@@ -81,6 +82,8 @@ void IssueToTrackSettingsScreen::setupAddressSearch(QVBoxLayout *block) {
         QString(), tr2(QStringLiteral("Calle, número y distrito"), QStringLiteral("Street, number and district")),
         PlaceLookups::shared(), this);
     m_addressField->setObjectName(QStringLiteral("shopAddress"));
+    // Its text only finds the point; the point is the setting.
+    FocusOrder::markSearch(m_addressField->edit());
     m_addressField->hide();
     connect(m_addressField, &AddressField::placePicked, this, [this](const PlaceDetail &place) {
         if (!place.lat || !place.lng || m_readOnly)
@@ -99,6 +102,8 @@ void IssueToTrackSettingsScreen::searchAddress() {
         m_addressField->setOrigin(GeoPoint{*m_lat, *m_lng});
     m_addressField->show();
     m_addressField->edit()->setFocus(Qt::OtherFocusReason);
+    // Low on the page it opens below the window's edge: typing must show.
+    bringIntoView(m_addressField);
 }
 
 void IssueToTrackSettingsScreen::renderLocation() {

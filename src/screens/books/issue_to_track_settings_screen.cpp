@@ -122,9 +122,14 @@ IssueToTrackSettingsScreen::IssueToTrackSettingsScreen(ApiService &api, Session 
         m_businessType->setText(m_book->businessType.value_or(QString()));
     }
     onLanguageChange(this, [this] { retranslate(); });
-    Navigator::guardLeave(this, [] {
+    LeaveGuard *guard = Navigator::guardLeave(this, [] {
         return LeaveQuestion::forChanges(
             t("¿Descartar los cambios de la configuración?", "Discard the settings changes?"));
+    });
+    // A point found by an address search is a change no typing shows.
+    guard->setRule([this, guard] {
+        const bool moved = m_book && (m_lat != m_book->latitude || m_lng != m_book->longitude);
+        return guard->typed() || moved;
     });
 }
 

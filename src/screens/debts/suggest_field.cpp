@@ -188,7 +188,7 @@ void SuggestField::highlight(int index) {
         m_scroll->ensureWidgetVisible(m_buttons[m_highlight], 0, 0);
 }
 
-void SuggestField::pick(const QString &text) {
+void SuggestField::pick(QString text) {
     m_field->setText(text);
     m_field->edit()->setCursorPosition(int(text.size()));
     m_shown.clear();

@@ -38,7 +38,8 @@ public:
     static QStringList matching(const QStringList &suggestions, const QString &text);
     QStringList shown() const { return m_shown; }
     bool isListOpen() const;
-    void pick(const QString &text);
+    // By value: picking clears the list a walked-to text lives in.
+    void pick(QString text);
 
 signals:
     // Each change the user makes by typing.

@@ -2,9 +2,8 @@
 
 #include "ui/kit/app_bar.h"
 #include "ui/metrics.h"
+#include "ui/scroll_into_view.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -53,8 +52,7 @@ void Page::setFooter(QWidget *footer) {
 void Page::bringIntoView(QWidget *w) {
     if (!w || !m_scroll->widget()->isAncestorOf(w))
         return;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    m_scroll->ensureWidgetVisible(w);
+    scrollIntoView(w);
 }
 
 void Page::holdViewWhile(QWidget *below, const std::function<void()> &change) {

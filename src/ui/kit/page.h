@@ -21,10 +21,7 @@ public:
     void setMaxContentWidth(int width);
     // Takes ownership; a later call replaces the previous footer.
     void setFooter(QWidget *footer);
-    // Scrolls the column so that w, inside it, shows. The layouts settle
-    // first: what changed since the last pass of events takes its place only
-    // as their pending requests run. A widget just added to a shown parent
-    // shows only after the event that added it: call this from a queued call.
+    // Scrolls the column so that w, inside it, shows (scrollIntoView).
     void bringIntoView(QWidget *w);
     // Runs change, which shows or hides a block above below in the column.
     // When below's top was above the view, the block came or went out of
