@@ -1,10 +1,7 @@
 #include "ui/first_failing.h"
 
 #include "ui/kit/text_field.h"
-
-#include <QCoreApplication>
-#include <QEvent>
-#include <QScrollArea>
+#include "ui/scroll_into_view.h"
 
 TextField *firstFailingField(const QWidget *form) {
     if (!form)
@@ -21,22 +18,6 @@ TextField *firstFailingField(const QWidget *form) {
         }
     }
     return first;
-}
-
-void scrollIntoView(QWidget *w) {
-    if (!w)
-        return;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    for (QWidget *up = w->parentWidget(); up; up = up->parentWidget()) {
-        auto *area = qobject_cast<QScrollArea *>(up);
-        if (!area || !area->widget() || !area->widget()->isAncestorOf(w))
-            continue;
-        const QRect shown(w->mapTo(area->viewport(), QPoint()), w->size());
-        // A field that shows whole stays where the user sees it; the margins
-        // are only for one brought from out of view.
-        if (!area->viewport()->rect().contains(shown))
-            area->ensureWidgetVisible(w);
-    }
 }
 
 bool showFirstFailing(QWidget *form) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/scroll_into_view.h"
+
 class QWidget;
 class TextField;
 
@@ -10,10 +12,6 @@ class TextField;
 // The topmost shown field inside form that the check refused (an error under
 // it or the failing mark), or null.
 TextField *firstFailingField(const QWidget *form);
-
-// Scrolls every scroll area around w until w shows whole, once the layouts'
-// pending requests have run. Nothing moves when it shows already.
-void scrollIntoView(QWidget *w);
 
 // The first refused field into view; false when no field was refused.
 bool showFirstFailing(QWidget *form);
