@@ -12,6 +12,7 @@
 #include "l10n/locale_controller.h"
 #include "screens/account/add_member_sheet.h"
 #include "screens/account/edit_member_dialog.h"
+#include "screens/books/create_issue_to_track_dialog.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/debts/debt_detail_sheet.h"
 #include "screens/debts/debt_form_sheet.h"
@@ -31,6 +32,7 @@
 #include "screens/tickets/ticket_product_sheet.h"
 #include "shell/customer_editor.h"
 #include "shell/sale_customer_sheet.h"
+#include "ui/kit/text_field.h"
 #include "ui/navigator.h"
 #include "ui/toast.h"
 
@@ -80,6 +82,15 @@ std::function<bool(QWidget *)> lineShows(const char *name) {
     return [name](QWidget *form) {
         auto *line = form->findChild<QWidget *>(QString::fromLatin1(name));
         return line && line->isVisible();
+    };
+}
+
+// The refusal said on the line under the field of that name: a check made
+// here that says nothing is no refusal.
+std::function<bool(QWidget *)> fieldSays(const char *name) {
+    return [name](QWidget *form) {
+        auto *field = form->findChild<TextField *>(QString::fromLatin1(name));
+        return field && !field->error().isEmpty();
     };
 }
 
@@ -203,6 +214,17 @@ const QList<Row> &rows() {
              type(form, "productPrice", QStringLiteral("1.2.3"));
          },
          "productSave", "productPriceField"},
+        {"ticket item, no name",
+         [](QWidget *base) {
+             TicketEvent event;
+             event.id = 987654;
+             event.name = QStringLiteral("Pollada");
+             TicketProductSheet::show(api(), base, event, std::nullopt, std::nullopt, base, {});
+         },
+         [](QWidget *form) { type(form, "productPrice", QStringLiteral("12")); }, "productSave", "productNameField",
+         fieldSays("productNameField")},
+        {"new book, no name", [](QWidget *base) { CreateIssueToTrackDialog::show(api(), base, base, {}); },
+         [](QWidget *) {}, "createSave", "bookNameField", fieldSays("bookNameField")},
         {"event, nothing typed",
          [](QWidget *base) {
              Navigator::of(base)->push(new TicketEventPage(api(), session(), std::nullopt, false), base, {});
