@@ -189,6 +189,10 @@ const QList<Row> &rows() {
          [](QWidget *base) { Navigator::of(base)->push(new SunatScreen(api(), session()), base, {}); },
          loaded("sunatSave", [](QWidget *form) { retype(form, "sunatRuc", QStringLiteral("20601234567")); }),
          "sunatSave", "sunatRucField", snackShows},
+        {"electronic receipts, a factura series with a B",
+         [](QWidget *base) { Navigator::of(base)->push(new SunatScreen(api(), session()), base, {}); },
+         loaded("sunatSave", [](QWidget *form) { retype(form, "sunatSerieFactura", QStringLiteral("B001")); }),
+         "sunatSave", "sunatSerieFacturaField", snackShows},
         {"book settings, no name",
          [](QWidget *base) { Navigator::of(base)->push(new IssueToTrackSettingsScreen(api(), session()), base, {}); },
          loaded("saveButton", [](QWidget *form) { retype(form, "nameEdit", {}); }), "saveButton", "nameEditField"},
@@ -344,6 +348,12 @@ private slots:
         const QStringList moved = FailedCheck::clickAndSeeWhatMoved(
             button, failing, r.refused ? std::function<bool()>([&r, form] { return r.refused(form); }) : nullptr);
         QVERIFY2(moved.isEmpty(), qPrintable(moved.join(QStringLiteral("; "))));
+        // A refusal said in a snack bar leaves the button it answers clear,
+        // for the click after the mend.
+        if (FailedCheck::inView(button))
+            for (Toast *t : form->window()->findChildren<Toast *>())
+                QVERIFY2(!t->isVisible() || !WindowInput::placeOf(t).intersects(WindowInput::placeOf(button)),
+                         qPrintable(t->message()));
         // The check failed: the form is still there, pictured as it shows the refusal.
         QCOMPARE(window.navigator()->topRoute(), form);
         Gallery::verify(window.save(QStringLiteral("form_check_%1_%2").arg(row).arg(language)));
