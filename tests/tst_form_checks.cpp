@@ -9,6 +9,8 @@
 #include "support/screen_host.h"
 #include "support/server_fixture.h"
 
+#include "api/account_api.h"
+#include "api/api_service.h"
 #include "l10n/locale_controller.h"
 #include "screens/account/add_member_sheet.h"
 #include "screens/account/edit_member_dialog.h"
@@ -331,6 +333,15 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, language);
         LocaleController::instance().setCode(language);
+        // The session speaks it too, as a change in the profile makes it: the
+        // stand-in's refusals come in the user's language.
+        if (session().locale() != language) {
+            bool told = false;
+            QObject ctx;
+            const CallHandle call =
+                api().account().updateLocale(language, &ctx, [&told](Result<void> r) { told = r.ok(); });
+            QTRY_VERIFY_WITH_TIMEOUT(told, 10000);
+        }
         const Row &r = rows()[row];
         Gallery::Window window(QSize(1200, 800));
         auto *base = new QWidget;
