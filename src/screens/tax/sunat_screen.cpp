@@ -26,7 +26,6 @@
 #include "ui/navigator.h"
 #include "ui/refresh_keys.h"
 #include "ui/snack_bar.h"
-#include "ui/toast.h"
 #include "ui/text_question_dialog.h"
 
 #include <QFile>
@@ -235,9 +234,6 @@ void SunatScreen::setupSave() {
     m_saveButton = new Button(QString(), Button::Kind::Primary, m_form);
     m_saveButton->setObjectName(QStringLiteral("sunatSave"));
     connect(m_saveButton, &QAbstractButton::clicked, this, [this] { save(); });
-    // A refusal comes in a snack bar while Save may stand at the foot of the
-    // view: the bar rises above it, so the next click still lands.
-    Toast::keepClearOf(m_saveButton);
     formColumn(m_form)->addWidget(m_saveButton);
 }
 
