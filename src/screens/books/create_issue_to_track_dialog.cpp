@@ -21,7 +21,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QString nameMissing() {
+QString bookNameMissing() {
     return tr2(QStringLiteral("Ponle un nombre al asunto"), QStringLiteral("Name the issue to track"));
 }
 } // namespace
@@ -42,7 +42,7 @@ CreateIssueToTrackDialog::CreateIssueToTrackDialog(ApiService &api) : m_api(api)
     m_name->setLeadingIcon(QStringLiteral("track_changes"));
     // Create refuses a blank name under the field; the room is kept so the
     // buttons stay under the pointer.
-    m_name->keepRoomFor({nameMissing()});
+    m_name->keepRoomFor({bookNameMissing()});
     connect(m_name, &TextField::textChanged, m_name, [this] { m_name->setError({}); });
     column->addWidget(m_name);
 
@@ -90,7 +90,7 @@ void CreateIssueToTrackDialog::save() {
         return;
     const QString name = m_name->text().trimmed();
     if (name.isEmpty()) {
-        m_name->setError(nameMissing());
+        m_name->setError(bookNameMissing());
         m_name->edit()->setFocus(Qt::OtherFocusReason);
         return;
     }

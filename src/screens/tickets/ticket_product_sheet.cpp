@@ -26,7 +26,7 @@
 #include <memory>
 
 namespace {
-QString nameMissing() { return tr2("Ponle un nombre", "Give it a name"); }
+QString itemNameMissing() { return tr2("Ponle un nombre", "Give it a name"); }
 
 std::optional<qint64> typedWhole(const QString &text) {
     bool ok = false;
@@ -104,7 +104,7 @@ void TicketProductSheet::setupFields() {
     m_name->edit()->setMaxLength(120);
     // Save refuses a blank name under the field; the room is kept so the
     // fields below and Save stay under the pointer.
-    m_name->keepRoomFor({nameMissing()});
+    m_name->keepRoomFor({itemNameMissing()});
     connect(m_name, &TextField::textChanged, m_name, [this] { m_name->setError({}); });
     connect(m_name, &TextField::submitted, this, &TicketProductSheet::save);
     layout()->addWidget(m_name);
@@ -232,7 +232,7 @@ void TicketProductSheet::save() {
         readable = readable && !unreadable;
     }
     const QString name = m_name->trimmedText();
-    m_name->setError(name.isEmpty() ? nameMissing() : QString());
+    m_name->setError(name.isEmpty() ? itemNameMissing() : QString());
     if (name.isEmpty() || !readable) {
         showFirstFailing(this);
         return;
