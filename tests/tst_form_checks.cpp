@@ -9,9 +9,12 @@
 #include "support/screen_host.h"
 #include "support/server_fixture.h"
 
+#include "api/account_api.h"
+#include "api/api_service.h"
 #include "l10n/locale_controller.h"
 #include "screens/account/add_member_sheet.h"
 #include "screens/account/edit_member_dialog.h"
+#include "screens/books/create_issue_to_track_dialog.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/debts/debt_detail_sheet.h"
 #include "screens/debts/debt_form_sheet.h"
@@ -31,6 +34,7 @@
 #include "screens/tickets/ticket_product_sheet.h"
 #include "shell/customer_editor.h"
 #include "shell/sale_customer_sheet.h"
+#include "ui/kit/text_field.h"
 #include "ui/navigator.h"
 #include "ui/toast.h"
 
@@ -80,6 +84,15 @@ std::function<bool(QWidget *)> lineShows(const char *name) {
     return [name](QWidget *form) {
         auto *line = form->findChild<QWidget *>(QString::fromLatin1(name));
         return line && line->isVisible();
+    };
+}
+
+// The refusal said on the line under the field of that name: a check made
+// here that says nothing is no refusal.
+std::function<bool(QWidget *)> fieldSays(const char *name) {
+    return [name](QWidget *form) {
+        auto *field = form->findChild<TextField *>(QString::fromLatin1(name));
+        return field && !field->error().isEmpty();
     };
 }
 
@@ -203,6 +216,17 @@ const QList<Row> &rows() {
              type(form, "productPrice", QStringLiteral("1.2.3"));
          },
          "productSave", "productPriceField"},
+        {"ticket item, no name",
+         [](QWidget *base) {
+             TicketEvent event;
+             event.id = 987654;
+             event.name = QStringLiteral("Pollada");
+             TicketProductSheet::show(api(), base, event, std::nullopt, std::nullopt, base, {});
+         },
+         [](QWidget *form) { type(form, "productPrice", QStringLiteral("12")); }, "productSave", "productNameField",
+         fieldSays("productNameField")},
+        {"new book, no name", [](QWidget *base) { CreateIssueToTrackDialog::show(api(), base, base, {}); },
+         [](QWidget *) {}, "createSave", "bookNameField", fieldSays("bookNameField")},
         {"event, nothing typed",
          [](QWidget *base) {
              Navigator::of(base)->push(new TicketEventPage(api(), session(), std::nullopt, false), base, {});
@@ -305,6 +329,15 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, language);
         LocaleController::instance().setCode(language);
+        // The session speaks it too, as a change in the profile makes it: the
+        // stand-in's refusals come in the user's language.
+        if (session().locale() != language) {
+            bool told = false;
+            QObject ctx;
+            const CallHandle call =
+                api().account().updateLocale(language, &ctx, [&told](Result<void> r) { told = r.ok(); });
+            QTRY_VERIFY_WITH_TIMEOUT(told, 10000);
+        }
         const Row &r = rows()[row];
         Gallery::Window window(QSize(1200, 800));
         auto *base = new QWidget;
@@ -322,6 +355,12 @@ private slots:
         const QStringList moved = FailedCheck::clickAndSeeWhatMoved(
             button, failing, r.refused ? std::function<bool()>([&r, form] { return r.refused(form); }) : nullptr);
         QVERIFY2(moved.isEmpty(), qPrintable(moved.join(QStringLiteral("; "))));
+        // A refusal said in a snack bar leaves the button it answers clear,
+        // for the click after the mend.
+        if (FailedCheck::inView(button))
+            for (Toast *t : form->window()->findChildren<Toast *>())
+                QVERIFY2(!t->isVisible() || !WindowInput::placeOf(t).intersects(WindowInput::placeOf(button)),
+                         qPrintable(t->message()));
         // The check failed: the form is still there, pictured as it shows the refusal.
         QCOMPARE(window.navigator()->topRoute(), form);
         Gallery::verify(window.save(QStringLiteral("form_check_%1_%2").arg(row).arg(language)));

@@ -93,6 +93,8 @@ private:
 private slots:
     void settingsAreCheckedField_data();
     void settingsAreCheckedField();
+    void refusalSpeaksTheSessionsLanguage_data();
+    void refusalSpeaksTheSessionsLanguage();
     void settingsKeepNoPassword();
     void certificateOpensOnlyWithItsPassword();
     void issuingNeedsEverything();
@@ -154,6 +156,25 @@ void ServerTaxTest::settingsAreCheckedField() {
     QVERIFY(!issuer.configured);
     if (key == u"serieFactura")
         QCOMPARE(issuer.serieFactura, QStringLiteral("F002"));
+}
+
+void ServerTaxTest::refusalSpeaksTheSessionsLanguage_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Spanish") << "es" << "El RUC tiene 11 dígitos y su dígito verificador debe cuadrar.";
+    QTest::newRow("English") << "en" << "A RUC has 11 digits, the last one a valid check digit.";
+}
+
+// The refusal of a RUC is said in the language of the session that sent it.
+void ServerTaxTest::refusalSpeaksTheSessionsLanguage() {
+    QFETCH(QString, locale);
+    QFETCH(QString, message);
+    ServerFixture f;
+    const Account a = f.signUp();
+    QCOMPARE(f.call("PATCH", QStringLiteral("/api/profile"), {{"locale", locale}}, a.token).status, 200);
+    const Answer answer = f.call("PUT", "/api/sunat", {{"ruc", "20601234567"}}, a.token, a.bookId);
+    QCOMPARE(answer.status, 422);
+    QCOMPARE(answer.json.value("message").toString(), message);
 }
 
 // The SOL password is kept only as a hash and never comes back; members read, only admins change.

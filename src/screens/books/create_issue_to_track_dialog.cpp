@@ -20,6 +20,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+QString bookNameMissing() {
+    return tr2(QStringLiteral("Ponle un nombre al asunto"), QStringLiteral("Name the issue to track"));
+}
+} // namespace
+
 CreateIssueToTrackDialog::CreateIssueToTrackDialog(ApiService &api) : m_api(api) {
     setObjectName(QStringLiteral("createBookDialog"));
     auto *column = new QVBoxLayout(this);
@@ -34,6 +40,10 @@ CreateIssueToTrackDialog::CreateIssueToTrackDialog(ApiService &api) : m_api(api)
     m_name->setName(QStringLiteral("bookName"));
     m_name->setPlaceholder(tr2(QStringLiteral("ej. Gastos de mi negocio"), QStringLiteral("e.g. My business expenses")));
     m_name->setLeadingIcon(QStringLiteral("track_changes"));
+    // Create refuses a blank name under the field; the room is kept so the
+    // buttons stay under the pointer.
+    m_name->keepRoomFor({bookNameMissing()});
+    connect(m_name, &TextField::textChanged, m_name, [this] { m_name->setError({}); });
     column->addWidget(m_name);
 
     m_currencyBox = new QComboBox(this);
@@ -79,8 +89,11 @@ void CreateIssueToTrackDialog::save() {
     if (m_saving)
         return;
     const QString name = m_name->text().trimmed();
-    if (name.isEmpty())
+    if (name.isEmpty()) {
+        m_name->setError(bookNameMissing());
+        m_name->edit()->setFocus(Qt::OtherFocusReason);
         return;
+    }
     setFocus();
     m_saving = true;
     m_create->setBusy(true);

@@ -26,6 +26,7 @@
 #include <memory>
 
 namespace {
+QString itemNameMissing() { return tr2("Ponle un nombre", "Give it a name"); }
 
 std::optional<qint64> typedWhole(const QString &text) {
     bool ok = false;
@@ -101,6 +102,10 @@ void TicketProductSheet::setupFields() {
                            this);
     m_name->setName(QStringLiteral("productName"));
     m_name->edit()->setMaxLength(120);
+    // Save refuses a blank name under the field; the room is kept so the
+    // fields below and Save stay under the pointer.
+    m_name->keepRoomFor({itemNameMissing()});
+    connect(m_name, &TextField::textChanged, m_name, [this] { m_name->setError({}); });
     connect(m_name, &TextField::submitted, this, &TicketProductSheet::save);
     layout()->addWidget(m_name);
 
@@ -227,10 +232,11 @@ void TicketProductSheet::save() {
         readable = readable && !unreadable;
     }
     const QString name = m_name->trimmedText();
-    if (!readable)
+    m_name->setError(name.isEmpty() ? itemNameMissing() : QString());
+    if (name.isEmpty() || !readable) {
         showFirstFailing(this);
-    if (name.isEmpty() || !readable)
         return;
+    }
     m_busy = true;
     m_error.reset();
     render();
