@@ -39,6 +39,7 @@
 #include "ui/toast.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -363,7 +364,10 @@ private slots:
                          qPrintable(t->message()));
         // The check failed: the form is still there, pictured as it shows the refusal.
         QCOMPARE(window.navigator()->topRoute(), form);
-        Gallery::verify(window.save(QStringLiteral("form_check_%1_%2").arg(row).arg(language)));
+        // Named by its row, so a picture tells which form it shows.
+        QString slug = QString::fromLatin1(r.name).toLower();
+        slug.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_"));
+        Gallery::verify(window.save(QStringLiteral("form_check_%1_%2").arg(slug).arg(language)));
     }
 
     void cleanupTestCase() {
