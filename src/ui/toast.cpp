@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -27,15 +28,21 @@ constexpr int kFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter;
 
 QFont messageFont() { return themeFont(TextStyle::BodyStrong); }
 
-constexpr const char *kFloatingButton = "snackKeepsClear";
+// The floating buttons named so far; a button gone drops out by itself. A
+// list of them, not a search of the window: a snack bar is placed on every
+// frame of its slide.
+QList<QPointer<QWidget>> &floatingButtons() {
+    static QList<QPointer<QWidget>> buttons;
+    return buttons;
+}
 
 // Where a snack bar standing at `box` (in host's coordinates) rises to, to
 // clear every floating button on view in host: above the highest one it
 // would touch, so a column of them is cleared whole.
 QRect clearOfFloatingButtons(const QWidget *host, QRect box) {
     QList<QRect> buttons;
-    for (const QWidget *w : host->findChildren<QWidget *>()) {
-        if (w->property(kFloatingButton).toBool() && w->isVisible())
+    for (const QPointer<QWidget> &w : std::as_const(floatingButtons())) {
+        if (w && w->isVisible() && host->isAncestorOf(w))
             buttons.append(QRect(w->mapTo(host, QPoint()), w->size()));
     }
     for (bool moved = true; moved;) {
@@ -51,7 +58,12 @@ QRect clearOfFloatingButtons(const QWidget *host, QRect box) {
 }
 } // namespace
 
-void Toast::keepClearOf(QWidget *button) { button->setProperty(kFloatingButton, true); }
+void Toast::keepClearOf(QWidget *button) {
+    QList<QPointer<QWidget>> &buttons = floatingButtons();
+    buttons.removeIf([](const QPointer<QWidget> &b) { return b.isNull(); });
+    if (!buttons.contains(button))
+        buttons.append(button);
+}
 
 QWidget *Toast::hostFor(QWidget *context) {
     if (!context)
