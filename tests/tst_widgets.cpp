@@ -212,6 +212,7 @@ struct FakePlaces {
     }
 };
 
+
 PlaceSuggestion suggestion(const QString &id, const QString &text, std::optional<QString> main = {},
                            std::optional<QString> secondary = {}) {
     return {id, text, std::move(main), std::move(secondary)};
@@ -249,6 +250,35 @@ public:
     void say(const QString &words) {
         if (onResult)
             onResult(words, false);
+    }
+};
+
+// Three places on one avenue: the list a search for "Larco" shows.
+QList<PlaceSuggestion> larcoPlaces() {
+    QList<PlaceSuggestion> list;
+    for (int i = 0; i < 3; ++i)
+        list << suggestion(QString::number(i), QStringLiteral("Av. Larco %1, Miraflores").arg(i));
+    return list;
+}
+
+// A window holding a scrolling page, as the screens place a form: fill the
+// column, then show.
+struct ScrolledPage {
+    QWidget window;
+    QScrollArea *scroll = new QScrollArea(&window);
+    QWidget *page = new QWidget;
+    QVBoxLayout *column = new QVBoxLayout(page);
+
+    explicit ScrolledPage(QSize size) {
+        window.resize(size);
+        scroll->setWidgetResizable(true);
+    }
+    bool show() {
+        column->addStretch(1);
+        scroll->setWidget(page);
+        (new QVBoxLayout(&window))->addWidget(scroll);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
     }
 };
 
@@ -895,23 +925,15 @@ private slots:
     // list and Enter picks; a press anywhere else still puts the list away.
     void addressListOnAPage() {
         FakePlaces places;
-        for (int i = 0; i < 3; ++i)
-            places.answer << suggestion(QString::number(i), QStringLiteral("Av. Larco %1, Miraflores").arg(i));
-        QWidget window;
-        window.resize(420, 640);
-        auto *scroll = new QScrollArea(&window);
-        scroll->setWidgetResizable(true);
-        auto *page = new QWidget;
-        auto *column = new QVBoxLayout(page);
-        auto *other = new QLineEdit(page);
-        column->addWidget(other);
-        auto *field = new AddressField(QStringLiteral("Dirección"), {}, places.lookups(), page);
-        column->addWidget(field);
-        column->addStretch(1);
-        scroll->setWidget(page);
-        (new QVBoxLayout(&window))->addWidget(scroll);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        places.answer = larcoPlaces();
+        ScrolledPage on(QSize(420, 640));
+        auto *other = new QLineEdit(on.page);
+        on.column->addWidget(other);
+        auto *field = new AddressField(QStringLiteral("Dirección"), {}, places.lookups(), on.page);
+        on.column->addWidget(field);
+        QVERIFY(on.show());
+        QWidget &window = on.window;
+        QScrollArea *scroll = on.scroll;
         auto listFor = [&](const QString &typed) {
             WindowInput::click(field->edit());
             field->setText(QString());
@@ -947,24 +969,16 @@ private slots:
     // A field low on a scrolled page: its list, opening below the page's edge, comes into view.
     void addressListComesIntoView() {
         FakePlaces places;
-        for (int i = 0; i < 3; ++i)
-            places.answer << suggestion(QString::number(i), QStringLiteral("Av. Larco %1, Miraflores").arg(i));
-        QWidget window;
-        window.resize(420, 320);
-        auto *scroll = new QScrollArea(&window);
-        scroll->setWidgetResizable(true);
-        auto *page = new QWidget;
-        auto *column = new QVBoxLayout(page);
-        auto *above = new QWidget(page);
+        places.answer = larcoPlaces();
+        ScrolledPage on(QSize(420, 320));
+        auto *above = new QWidget(on.page);
         above->setFixedHeight(200);
-        column->addWidget(above);
-        auto *field = new AddressField(QStringLiteral("Dirección"), {}, places.lookups(), page);
-        column->addWidget(field);
-        column->addStretch(1);
-        scroll->setWidget(page);
-        (new QVBoxLayout(&window))->addWidget(scroll);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        on.column->addWidget(above);
+        auto *field = new AddressField(QStringLiteral("Dirección"), {}, places.lookups(), on.page);
+        on.column->addWidget(field);
+        QVERIFY(on.show());
+        QWidget &window = on.window;
+        QScrollArea *scroll = on.scroll;
         WindowInput::click(field->edit());
         WindowInput::type(&window, QStringLiteral("Larco"));
         QTRY_COMPARE(field->suggestions().size(), 3);
@@ -978,8 +992,7 @@ private slots:
     // list keeps its room until the release, so the button does not move up under the press.
     void addressListStaysUnderAPress() {
         FakePlaces places;
-        for (int i = 0; i < 3; ++i)
-            places.answer << suggestion(QString::number(i), QStringLiteral("Av. Larco %1, Miraflores").arg(i));
+        places.answer = larcoPlaces();
         QWidget window;
         window.resize(420, 640);
         auto *column = new QVBoxLayout(&window);
