@@ -2,6 +2,7 @@
 // and as a member sees it, saving, the colour preview and its undoing, the
 // logo, the shop location, and deleting the book, driven as a user would.
 #include "support/app_session.h"
+#include "support/failed_check.h"
 #include "support/gallery.h"
 #include "support/leave_question.h"
 #include "support/screen_host.h"
@@ -667,6 +668,10 @@ private slots:
             return;
         }
         QTRY_COMPARE(settings::snack(window), refusal);
+        // The refused RUC is the field marked, and it is in view.
+        auto *taxField = screen->findChild<TextField *>(QStringLiteral("taxIdEditField"));
+        QVERIFY(taxField && taxField->isFailing());
+        QTRY_VERIFY(FailedCheck::inView(taxField));
         QVERIFY(!screen->isSaving());
         QVERIFY(!opened.result->has_value());
         QCOMPARE(taxId->text(), ruc);

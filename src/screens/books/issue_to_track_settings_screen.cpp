@@ -166,6 +166,7 @@ void IssueToTrackSettingsScreen::setupIdentity() {
     m_businessName->setPlaceholder(QStringLiteral("Mi Empresa SAC"));
     m_taxId = field(QStringLiteral("taxIdEdit"), this);
     m_taxId->edit()->setInputMethodHints(Qt::ImhPreferNumbers);
+    connect(m_taxId, &TextField::textChanged, m_taxId, [this] { m_taxId->setFailing(false); });
     m_location = field(QStringLiteral("locationEdit"), this);
     m_location->setPlaceholder(QStringLiteral("Lima, Perú"));
     m_ownerName = field(QStringLiteral("ownerNameEdit"), this);
@@ -741,6 +742,12 @@ void IssueToTrackSettingsScreen::save() {
                          "Could not save the issue to track settings.") +
                            QLatin1Char('\n') + r.error().message(),
                        kFailedSaveMs);
+        // A refused RUC stands at the head, Save at the foot: it is marked and
+        // comes into view while the snack bar says why.
+        if (const ApiException *api = r.error().api(); api && api->field == QLatin1String("taxId")) {
+            m_taxId->setFailing(true);
+            showFirstFailing(this);
+        }
     });
 }
 
