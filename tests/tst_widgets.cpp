@@ -1050,11 +1050,15 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("focus"); // "field", "button" or "next"; empty: the pick's business
         QTest::addColumn<int>("shown");
-        const QStringList walkedOn{"type Av. Jose", "asked", "answer", "down", "type  P"};
+        // "walk": a Down that must move along the list; "down": the key alone.
+        const QStringList walkedOn{"type Av. Jose", "asked", "answer", "walk", "type  P"};
         QTest::newRow("walk, type on, Enter at once") << walkedOn + QStringList{"enter"} << QString() << "Av. Jose P"
                                                       << "field" << 3;
+        QTest::newRow("walk, type on, Down, Enter at once")
+            << walkedOn + QStringList{"down", "enter"} << QString() << "Av. Jose P"
+            << "field" << 3;
         QTest::newRow("the new list, Down, Enter")
-            << walkedOn + QStringList{"enter", "asked", "answer", "down", "enter"} << "pardo-0"
+            << walkedOn + QStringList{"enter", "asked", "answer", "walk", "enter"} << "pardo-0"
             << "Av. José Pardo 100, Miraflores" << QString() << 0;
         QTest::newRow("Enter before the search goes") << QStringList{"type Larco", "enter"} << QString() << "Larco"
                                                       << "field" << 0;
@@ -1105,13 +1109,16 @@ private slots:
             const QString verb = step.section(u' ', 0, 0);
             if (verb == u"type") {
                 WindowInput::type(keys, step.section(u' ', 1));
+                // A change of text ends the walk.
+                QCOMPARE(field->highlighted(), -1);
             } else if (verb == u"asked") {
                 QTRY_VERIFY(!places.held.isEmpty() && places.asked.last() == field->text().trimmed());
             } else if (verb == u"answer") {
                 places.answerHeld();
-            } else if (verb == u"down") {
+            } else if (verb == u"walk" || verb == u"down") {
                 WindowInput::key(keys, Qt::Key_Down);
-                QVERIFY(field->highlighted() >= 0);
+                if (verb == u"walk")
+                    QVERIFY(field->highlighted() >= 0);
             } else if (verb == u"enter") {
                 WindowInput::key(keys, Qt::Key_Return);
             } else if (verb == u"tab") {
