@@ -24,8 +24,10 @@
 #include "ui/catalog_thumb.h"
 #include "ui/dictate_button.h"
 #include "ui/image_cache.h"
-#include "ui/kit/initials_tile.h"
 #include "ui/is_short_screen.h"
+#include "ui/kit/initials_tile.h"
+#include "ui/kit/page.h"
+#include "ui/kit/text_field.h"
 #include "ui/labelled_action.h"
 #include "ui/location_picker_sheet.h"
 #include "ui/navigator.h"
@@ -183,6 +185,10 @@ struct FakePlaces {
     QStringList asked;
     QList<std::optional<GeoPoint>> origins;
     QList<PlaceSuggestion> answer;
+    QHash<QString, QList<PlaceSuggestion>> answers; // by query, before `answer`
+    // While set, suggestions wait here, oldest first, until answerHeld().
+    bool holding = false;
+    QList<std::function<void()>> held;
     std::optional<PlaceDetail> detail;
     PlaceDetail reverse;
     int detailCalls = 0;
@@ -194,8 +200,11 @@ struct FakePlaces {
                            std::function<void(const QList<PlaceSuggestion> &)> done) {
             asked << q;
             origins << origin;
-            const QList<PlaceSuggestion> list = answer;
-            QTimer::singleShot(0, ctx, [done, list] { done(list); });
+            const QList<PlaceSuggestion> list = answers.value(q, answer);
+            if (holding)
+                held << [done, list] { done(list); };
+            else
+                QTimer::singleShot(0, ctx, [done, list] { done(list); });
         };
         l.detail = [this](const QString &id, QObject *ctx,
                           std::function<void(const std::optional<PlaceDetail> &)> done) {
@@ -209,6 +218,10 @@ struct FakePlaces {
             QTimer::singleShot(0, ctx, [done, place] { done(place); });
         };
         return l;
+    }
+    void answerHeld() {
+        for (const auto &answer : std::exchange(held, {}))
+            answer();
     }
 };
 
@@ -908,8 +921,10 @@ private slots:
         QCOMPARE(field.edit()->textCursor().position(), int(field.text().size()));
         QVERIFY(field.suggestions().isEmpty());
 
+        // The pick let go of the field: the user comes back to it.
         places.detail = std::nullopt;
         field.setText(QString());
+        field.edit()->setFocus();
         QTest::keyClicks(field.edit(), QStringLiteral("Larco"));
         QTRY_COMPARE(field.suggestions().size(), 1);
         const int asked = places.asked.size();
@@ -1021,6 +1036,107 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(clicked.count(), 1);
         QVERIFY(field->suggestions().isEmpty());
+    }
+
+    // Enter acts on the text on screen: a list still showing for an earlier
+    // text is neither walked nor picked from, and an answer for another text,
+    // or one that comes after the focus left, is dropped. With nothing to
+    // pick, Enter waits in the field while a search is on its way and else
+    // moves on past the field's location button (Tab still stops there).
+    // Keys go through the window of a page; answers come when a row says.
+    void addressEnterAnswersTheText_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("picked"); // the suggestions whose place was asked for
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("focus"); // "field", "button" or "next"; empty: the pick's business
+        QTest::addColumn<int>("shown");
+        // "walk": a Down that must move along the list; "down": the key alone.
+        const QStringList walkedOn{"type Av. Jose", "asked", "answer", "walk", "type  P"};
+        QTest::newRow("walk, type on, Enter at once") << walkedOn + QStringList{"enter"} << QString() << "Av. Jose P"
+                                                      << "field" << 3;
+        QTest::newRow("walk, type on, Down, Enter at once")
+            << walkedOn + QStringList{"down", "enter"} << QString() << "Av. Jose P"
+            << "field" << 3;
+        QTest::newRow("the new list, Down, Enter")
+            << walkedOn + QStringList{"enter", "asked", "answer", "walk", "enter"} << "pardo-0"
+            << "Av. José Pardo 100, Miraflores" << QString() << 0;
+        QTest::newRow("Enter before the search goes") << QStringList{"type Larco", "enter"} << QString() << "Larco"
+                                                      << "field" << 0;
+        QTest::newRow("Enter before the answer") << QStringList{"type Larco", "asked", "enter"} << QString() << "Larco"
+                                                 << "field" << 0;
+        QTest::newRow("Enter after an empty answer")
+            << QStringList{"type Nowhere", "asked", "answer", "enter"} << QString() << "Nowhere"
+            << "next" << 0;
+        QTest::newRow("an earlier text's answer after typing on")
+            << QStringList{"type Larco", "asked", "type  P", "answer"} << QString() << "Larco P"
+            << "field" << 0;
+        QTest::newRow("an answer after the focus left")
+            << QStringList{"type Larco", "asked", "tab", "answer"} << QString() << "Larco"
+            << "button" << 0;
+    }
+    void addressEnterAnswersTheText() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, picked);
+        QFETCH(QString, text);
+        QFETCH(QString, focus);
+        QFETCH(int, shown);
+        auto avenue = [](const QString &id, const QString &name) {
+            QList<PlaceSuggestion> list;
+            for (int i = 0; i < 3; ++i)
+                list << suggestion(QStringLiteral("%1-%2").arg(id).arg(i),
+                                   QStringLiteral("Av. José %1 %2, Miraflores").arg(name).arg(100 * (i + 1)));
+            return list;
+        };
+        FakePlaces places;
+        places.answer = larcoPlaces();
+        places.answers = {{QStringLiteral("Av. Jose"), avenue(QStringLiteral("larco"), QStringLiteral("Larco"))},
+                          {QStringLiteral("Av. Jose P"), avenue(QStringLiteral("pardo"), QStringLiteral("Pardo"))},
+                          {QStringLiteral("Nowhere"), {}}};
+        places.holding = true;
+        Gallery::Window window;
+        auto *page = new Page(QStringLiteral("Evento"));
+        auto *field = new AddressField(QStringLiteral("Lugar"), {}, places.lookups(), page);
+        page->body()->addWidget(field);
+        auto *next = new TextField(QStringLiteral("Nota"), page);
+        page->body()->addWidget(next);
+        window.show(page);
+        letLayoutsRun();
+        WindowInput::click(field->edit());
+        QVERIFY(field->edit()->hasFocus());
+
+        QWidget *keys = page->window();
+        for (const QString &step : std::as_const(steps)) {
+            const QString verb = step.section(u' ', 0, 0);
+            if (verb == u"type") {
+                WindowInput::type(keys, step.section(u' ', 1));
+                // A change of text ends the walk.
+                QCOMPARE(field->highlighted(), -1);
+            } else if (verb == u"asked") {
+                QTRY_VERIFY(!places.held.isEmpty() && places.asked.last() == field->text().trimmed());
+            } else if (verb == u"answer") {
+                places.answerHeld();
+            } else if (verb == u"walk" || verb == u"down") {
+                WindowInput::key(keys, Qt::Key_Down);
+                if (verb == u"walk")
+                    QVERIFY(field->highlighted() >= 0);
+            } else if (verb == u"enter") {
+                WindowInput::key(keys, Qt::Key_Return);
+            } else if (verb == u"tab") {
+                WindowInput::key(keys, Qt::Key_Tab);
+            }
+        }
+        // A pick's place, and what it fills in, come after the key.
+        letLayoutsRun();
+        QCOMPARE(places.detailIds.join(u','), picked);
+        QCOMPARE(field->text(), text);
+        QCOMPARE(field->suggestions().size(), shown);
+        if (!focus.isEmpty()) {
+            const QHash<const QWidget *, QString> names{
+                {field->edit(), QStringLiteral("field")},
+                {field->findChild<QWidget *>(QStringLiteral("useMyLocation")), QStringLiteral("button")},
+                {next->edit(), QStringLiteral("next")}};
+            QCOMPARE(names.value(QApplication::focusWidget(), QStringLiteral("elsewhere")), focus);
+        }
     }
 
     // Use my location: services off show their text and keep the field; an

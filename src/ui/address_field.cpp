@@ -156,6 +156,8 @@ AddressField::AddressField(const QString &label, const QString &hint, const Plac
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
         sanitise();
         fitHeight();
+        // The row walked to was offered for the text before this change.
+        highlight(-1);
         onTyped();
     });
     connect(m_edit, &QPlainTextEdit::cursorPositionChanged, this, [this] { onTyped(); });
@@ -228,19 +230,39 @@ void AddressField::onTyped() {
 }
 
 void AddressField::ask(const QString &query) {
-    m_lastQuery = query;
     if (!m_lookups.suggest)
         return;
+    const int search = ++m_search;
+    m_waiting = true;
     QPointer<AddressField> self(this);
-    m_lookups.suggest(query, languageCode(), m_origin, this, [self, query](const QList<PlaceSuggestion> &answer) {
-        if (self && self->m_lastQuery == query)
-            self->showSuggestions(answer);
+    m_lookups.suggest(query, languageCode(), m_origin, this, [self, query, search](const QList<PlaceSuggestion> &answer) {
+        if (!self || self->m_search != search)
+            return;
+        self->m_waiting = false;
+        // The text may have changed since (its own search then waits
+        // for the debounce), and a list under a field the user has
+        // left would stay open until they came back.
+        if (query != self->text().trimmed() || !self->m_edit->hasFocus())
+            return;
+        self->showSuggestions(answer, query);
     });
 }
 
-void AddressField::showSuggestions(const QList<PlaceSuggestion> &suggestions) {
+// No answer of a search under way is wanted any more, nor a search still waiting to go.
+void AddressField::forgetSearch() {
+    m_debounce->stop();
+    ++m_search;
+    m_waiting = false;
+}
+
+bool AddressField::isSearching() const { return m_debounce->isActive() || m_waiting; }
+
+bool AddressField::listAnswersText() const { return !m_suggestions.isEmpty() && m_listQuery == text().trimmed(); }
+
+void AddressField::showSuggestions(const QList<PlaceSuggestion> &suggestions, const QString &query) {
     const qsizetype before = m_suggestions.size();
     m_suggestions = suggestions.mid(0, kMaxShown);
+    m_listQuery = m_suggestions.isEmpty() ? QString() : query;
     m_highlight = -1;
     // Later, not now: the row being tapped may be the one asking.
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
@@ -267,7 +289,7 @@ void AddressField::showSuggestions(const QList<PlaceSuggestion> &suggestions) {
         });
 }
 
-void AddressField::clearSuggestions() { showSuggestions({}); }
+void AddressField::clearSuggestions() { showSuggestions({}, {}); }
 
 // The user went elsewhere. When a press took the focus, the list keeps its
 // room until that press is released: what stands under it moves up only
@@ -291,17 +313,26 @@ void AddressField::highlight(int index) {
 }
 
 // Down and Up walk the list (from the first row, and back to the text above
-// it), Enter picks the row walked to; true when the key was the list's.
+// it), Enter picks the row walked to; true when the key was the list's. A
+// list still showing for an earlier text is not walked: Enter there would
+// put in a place the text on screen no longer asks for.
 bool AddressField::walkList(int key) {
     if (m_suggestions.isEmpty())
         return false;
+    const bool current = listAnswersText();
     const int last = int(m_suggestions.size()) - 1;
     switch (key) {
-    case Qt::Key_Down: highlight(qMin(m_highlight + 1, last)); return true;
-    case Qt::Key_Up: highlight(qMax(m_highlight - 1, -1)); return true;
+    case Qt::Key_Down:
+        if (current)
+            highlight(qMin(m_highlight + 1, last));
+        return true;
+    case Qt::Key_Up:
+        if (current)
+            highlight(qMax(m_highlight - 1, -1));
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (m_highlight < 0)
+        if (!current || m_highlight < 0)
             return false;
         pick(m_suggestions[m_highlight]);
         return true;
@@ -312,7 +343,7 @@ bool AddressField::walkList(int key) {
 void AddressField::pick(PlaceSuggestion suggestion) {
     m_picking = true;
     // A search still waiting would bring the list back over the chosen address.
-    m_debounce->stop();
+    forgetSearch();
     clearSuggestions();
     QPointer<AddressField> self(this);
     auto done = [self, suggestion](const std::optional<PlaceDetail> &place) {
@@ -329,6 +360,16 @@ void AddressField::pick(PlaceSuggestion suggestion) {
         m_lookups.detail(suggestion.id, this, done);
     else
         done(std::nullopt);
+}
+
+// Past the location button beside the text: Enter is done with the field,
+// and a second Enter on the button would set the point to the computer's
+// position. Tab still stops there.
+void AddressField::moveFocusOn() {
+    const Qt::FocusPolicy policy = m_locate->focusPolicy();
+    m_locate->setFocusPolicy(Qt::NoFocus);
+    focusNextChild();
+    m_locate->setFocusPolicy(policy);
 }
 
 void AddressField::useMyLocation() {
@@ -409,15 +450,20 @@ bool AddressField::eventFilter(QObject *watched, QEvent *event) {
             restyle(m_box);
             // A press on the list keeps the focus here (it is tied to the
             // field), so this is the user going elsewhere.
-            if (event->type() == QEvent::FocusOut)
+            if (event->type() == QEvent::FocusOut) {
+                forgetSearch();
                 closeOnLeaving();
+            }
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (walkList(key))
                 return true;
-            // One paragraph: Enter moves on instead of breaking the line.
+            // One paragraph: Enter never breaks the line. While a search is
+            // on its way the user waits here for its list; otherwise Enter
+            // moves on.
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                focusNextChild();
+                if (!isSearching())
+                    moveFocusOn();
                 return true;
             }
         }

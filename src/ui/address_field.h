@@ -22,7 +22,8 @@ class TextLabel;
 // suggestion's address filled in and its point handed to the screen through
 // placePicked(), and a use-my-location button that turns the device's
 // position into an address. A click on a suggestion picks it; so does Enter
-// once Down or Up has walked the list to it.
+// once Down or Up has walked the list to it, as long as the list answers the
+// text on screen.
 class AddressField : public QWidget {
     Q_OBJECT
 public:
@@ -65,9 +66,13 @@ private:
 
     void onTyped();
     void ask(const QString &query);
+    void forgetSearch();
+    bool isSearching() const;
+    bool listAnswersText() const;
+    void moveFocusOn();
     // By value: picking replaces the list a walked-to suggestion lives in.
     void pick(PlaceSuggestion suggestion);
-    void showSuggestions(const QList<PlaceSuggestion> &suggestions);
+    void showSuggestions(const QList<PlaceSuggestion> &suggestions, const QString &query);
     void clearSuggestions();
     void closeOnLeaving();
     void highlight(int index);
@@ -95,8 +100,10 @@ private:
 
     QList<PlaceSuggestion> m_suggestions;
     int m_highlight = -1;
-    QString m_lastQuery;
+    QString m_listQuery; // the trimmed text the list shown answers
     QString m_pendingQuery;
+    int m_search = 0;       // searches sent or forgotten; an answer counts for the newest only
+    bool m_waiting = false; // the newest search sent has not been answered
     bool m_picking = false;
     bool m_locating = false;
     bool m_sanitising = false;
