@@ -12,6 +12,7 @@
 
 #include "api/api_service.h"
 #include "api/config.h"
+#include "core/db.h"
 #include "core/preferences.h"
 #include "core/stand_in_server.h"
 #include "l10n/locale_controller.h"
@@ -681,6 +682,61 @@ private slots:
         QCOMPARE(book.value(QStringLiteral("kind")).toString(), QStringLiteral("personal"));
         QVERIFY(book.value(QStringLiteral("taxId")).isNull());
         QVERIFY(book.value(QStringLiteral("businessName")).isNull());
+    }
+
+    // A wrong RUC stored before the check existed does not lock the book: the screen sends the id, the
+    // kind and the country with every save, so a save that leaves all three as stored goes through,
+    // while another wrong id, or the kind turned to company over the stored one, is still refused.
+    void storedRucOnlyCheckedWhenChanged_data() {
+        QTest::addColumn<QString>("storedKind");
+        QTest::addColumn<QString>("field"); // what the user changes: a text field, or a tile to click
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("a new name") << "company"
+                                    << "nameEdit"
+                                    << "Bodega Nueva" << true;
+        QTest::newRow("another wrong RUC") << "company"
+                                           << "taxIdEdit"
+                                           << "20601234568" << false;
+        QTest::newRow("the kind turned to company") << "personal"
+                                                    << "kind_company" << QString() << false;
+    }
+    void storedRucOnlyCheckedWhenChanged() {
+        QFETCH(QString, storedKind);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, saved);
+        QVERIFY(makeAccount());
+        const QString stored = QStringLiteral("20601234567");
+        m_server->server().context()->db().exec(
+            "UPDATE issues_to_track SET kind = ?, country = 'PE', tax_id = ? WHERE id = ?",
+            {storedKind, stored, m_account.bookId});
+        QVERIFY(settings::refreshBooks());
+        Gallery::Window window(QSize(1200, 800));
+        auto opened = settings::open(window);
+        IssueToTrackSettingsScreen *screen = opened.screen;
+        if (typed.isEmpty()) {
+            settings::click(screen, field);
+        } else {
+            auto *edit = screen->findChild<QLineEdit *>(field);
+            edit->clear();
+            QTest::keyClicks(edit, typed);
+        }
+        settings::click(screen, QStringLiteral("saveButton"));
+        if (saved) {
+            QTRY_VERIFY(opened.result->has_value());
+            const QJsonObject book = bookOnServer(m_account.bookId);
+            QCOMPARE(book.value(QStringLiteral("name")).toString(), typed);
+            QCOMPARE(book.value(QStringLiteral("taxId")).toString(), stored);
+            return;
+        }
+        QTRY_VERIFY(settings::snack(window).endsWith(
+            QStringLiteral("El RUC tiene 11 dígitos y su dígito verificador debe cuadrar.")));
+        QVERIFY(screen->findChild<TextField *>(QStringLiteral("taxIdEditField"))->isFailing());
+        QVERIFY(!opened.result->has_value());
+        const QJsonObject book = bookOnServer(m_account.bookId);
+        QCOMPARE(book.value(QStringLiteral("kind")).toString(), storedKind);
+        QCOMPARE(book.value(QStringLiteral("taxId")).toString(), stored);
     }
 
     // Saving the settings keeps a US book's sales-tax home state; only a real change of country clears it.

@@ -150,6 +150,7 @@ class CustomersTest : public QObject {
     std::unique_ptr<ServerFixture> m_server;
     ServerFixture::Account m_owner;
     qint64 m_usBook = 0;
+    qint64 m_otherBook = 0; // a country with no labels of its own
 
     qint64 addCustomer(const QJsonObject &body, qint64 book = 0) {
         const auto a = m_server->call("POST", QStringLiteral("/api/customers"), body, m_owner.token,
@@ -201,6 +202,8 @@ private slots:
         m_usBook = m_server->createBook(m_owner.token, QStringLiteral("Cafe"), QStringLiteral("USD"));
         m_server->call("PATCH", QStringLiteral("/api/issue-to-track"),
                        {{"country", "US"}, {"collectsSalesTax", true}, {"salesTaxState", "TX"}}, m_owner.token, m_usBook);
+        m_otherBook = m_server->createBook(m_owner.token, QStringLiteral("Tienda"), QStringLiteral("MXN"));
+        m_server->call("PATCH", QStringLiteral("/api/issue-to-track"), {{"country", "MX"}}, m_owner.token, m_otherBook);
         QVERIFY(AppSession::signIn(*m_server, m_owner.email, m_owner.password));
         auto r = AppSession::await<void>([](QObject *ctx, Callback<void> cb) {
             return ApiService::instance().refreshIssuesToTrack(ctx, std::move(cb));
@@ -211,6 +214,7 @@ private slots:
     void init() {
         clearBook(m_owner.bookId);
         clearBook(m_usBook);
+        clearBook(m_otherBook);
         useBook(m_owner.bookId);
         LocaleController::instance().setCode(QStringLiteral("en"));
     }
@@ -620,8 +624,6 @@ private slots:
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("right");
-        QTest::newRow("no customer: the default pair") << QStringList{} << "ID fiscal"
-                                                       << "Documento";
         QTest::newRow("peru") << QStringList{"DNI", "RUC"} << "RUC"
                               << "DNI";
         QTest::newRow("one label") << QStringList{"NIT"} << "NIT"
@@ -631,17 +633,60 @@ private slots:
         QFETCH(QStringList, labels);
         QFETCH(QString, left);
         QFETCH(QString, right);
-        std::optional<Customer> customer;
-        if (!labels.isEmpty()) {
-            customer = Customer{};
-            customer->id = 3;
-            customer->name = QStringLiteral("Ana");
-            customer->documentLabels = labels;
-        }
+        Customer customer;
+        customer.id = 3;
+        customer.name = QStringLiteral("Ana");
+        customer.documentLabels = labels;
         LocaleController::instance().setCode(QStringLiteral("es"));
         CustomerEditor editor(AppSession::api(), AppSession::session(), customer);
         QCOMPARE(fieldLabel(&editor, "customerRuc"), left);
         QCOMPARE(fieldLabel(&editor, "customerDni"), right);
+    }
+
+    // A new customer reads as its book's stored ones do, in either language: the labels of the
+    // book's country, the default pair where it has none; saved, it keeps them.
+    void newCustomerTakesItsBooksLabels_data() {
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::newRow("United States, English") << "US"
+                                                << "en"
+                                                << "EIN"
+                                                << "ID";
+        QTest::newRow("United States, Spanish") << "US"
+                                                << "es"
+                                                << "EIN"
+                                                << "ID";
+        QTest::newRow("Peru") << "PE"
+                              << "en"
+                              << "RUC"
+                              << "DNI";
+        QTest::newRow("another country") << "MX"
+                                         << "en"
+                                         << "ID fiscal"
+                                         << "Documento";
+    }
+    void newCustomerTakesItsBooksLabels() {
+        QFETCH(QString, country);
+        QFETCH(QString, language);
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        useBook(country == u"US" ? m_usBook : country == u"MX" ? m_otherBook : m_owner.bookId);
+        LocaleController::instance().setCode(language);
+        Gallery::Window window;
+        std::optional<std::optional<Customer>> closed;
+        CustomerEditor *editor = openEditor(window, std::nullopt, &closed);
+        QVERIFY(editor);
+        QCOMPARE(fieldLabel(editor, "customerRuc"), left);
+        QCOMPARE(fieldLabel(editor, "customerDni"), right);
+        type(editor, "customerName", QStringLiteral("Ana"));
+        QTest::mouseClick(editor->findChild<Button *>(QStringLiteral("customerSave")), Qt::LeftButton);
+        QTRY_VERIFY(closed.has_value() && closed->has_value());
+        QCOMPARE(closed->value().documentLabels, (QStringList{right, left}));
+        CustomerEditor *again = openEditor(window, closed->value());
+        QCOMPARE(fieldLabel(again, "customerRuc"), left);
+        QCOMPARE(fieldLabel(again, "customerDni"), right);
     }
 
     // The day pickers open within their ranges; an expiry set to today shows

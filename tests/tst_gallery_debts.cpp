@@ -36,8 +36,8 @@ private slots:
     void cleanup() { GalleryCase::resetPalette(); }
 
     // The customers screen of a Peruvian shop, its editor there and in a
-    // United States book (exemption on, expired, no certificate), and the
-    // picker, at each window size.
+    // United States book (a new customer in both languages; one with its
+    // exemption on, expired, no certificate), and the picker, at each window size.
     void customers() {
         ServerFixture server;
         QVERIFY(server.isRunning());
@@ -100,8 +100,20 @@ private slots:
             verifyPicture(window.save(QStringLiteral("customers_no_match_en"), {QStringLiteral("No products match")}),
                           Gallery::kPhone);
         }
+        // A new customer on a US book reads as its stored ones, in either language.
+        ApiService::instance().session().setActiveIssueToTrack(usBook);
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("es")}) {
+            LocaleController::instance().setCode(language);
+            Gallery::Window window(QSize(1200, 800));
+            window.show(new QWidget);
+            CustomerEditor::edit(AppSession::api(), AppSession::session(), window.navigator()->currentPage(),
+                                 std::nullopt, nullptr, {});
+            verifyPicture(window.save(QStringLiteral("customers_editor_new_us_") + language,
+                                      {QStringLiteral("EIN"), QStringLiteral("ID")}),
+                          QSize(1200, 800));
+        }
+        LocaleController::instance().setCode(QStringLiteral("en"));
         {
-            ApiService::instance().session().setActiveIssueToTrack(usBook);
             // The customer as the server keeps it: a US book's document labels come with it.
             const QByteArray made = server
                                         .call("POST", QStringLiteral("/api/customers"),

@@ -28,6 +28,7 @@
 #include "ui/kit/button.h"
 #include "ui/kit/focus_ring.h"
 #include "ui/kit/list_row.h"
+#include "ui/kit/notice_box.h"
 #include "ui/kit/text_field.h"
 #include "ui/metrics.h"
 #include "ui/search_sort_bar.h"
@@ -845,24 +846,28 @@ private slots:
         QTest::addColumn<QString>("problem");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("seen");
+        // An incomplete costs line comes into view whole, its concept with its cost.
         QTest::newRow("save, an incomplete costs line") << "saveQuote"
                                                         << "cost"
-                                                        << "expenseCost4Field" << false;
+                                                        << "expenseLine4" << false;
         QTest::newRow("mark as sent, an incomplete costs line") << "markSent"
                                                                 << "cost"
-                                                                << "expenseCost4Field" << false;
+                                                                << "expenseLine4" << false;
         QTest::newRow("send, an incomplete costs line") << "sendToCustomer"
                                                         << "cost"
-                                                        << "expenseCost4Field" << false;
+                                                        << "expenseLine4" << false;
         QTest::newRow("save, an incomplete costs line in view") << "saveQuote"
                                                                 << "cost"
-                                                                << "expenseCost4Field" << true;
+                                                                << "expenseLine4" << true;
         QTest::newRow("save, no quote name") << "saveQuote"
                                              << "name"
                                              << "budgetNameField" << false;
+        QTest::newRow("save, no quote name and an incomplete costs line") << "saveQuote"
+                                                                          << "name, cost"
+                                                                          << "budgetNameField" << false;
         QTest::newRow("mark as sent, a line without its concept") << "markSent"
                                                                   << "concept"
-                                                                  << "expenseLabel2Field" << false;
+                                                                  << "expenseLine2" << false;
         QTest::newRow("send, no quote name") << "sendToCustomer"
                                              << "name"
                                              << "budgetNameField" << false;
@@ -884,11 +889,11 @@ private slots:
             type(s, QStringLiteral("expenseLabel%1").arg(i), costs[i]);
             type(s, QStringLiteral("expenseCost%1").arg(i), "40");
         }
-        if (problem == u"cost")
+        if (problem.contains(u"cost"))
             type(s, "expenseCost4", "");
-        else if (problem == u"name")
+        if (problem.contains(u"name"))
             type(s, "budgetName", "");
-        else
+        if (problem == u"concept")
             type(s, "expenseLabel2", "");
         letLayoutsRun();
         QScrollArea *area = s->scrollArea();
@@ -909,12 +914,15 @@ private slots:
         QVERIFY2(moved.isEmpty(), qPrintable(moved.join(QStringLiteral("; "))));
         QCOMPARE(host.window.navigator()->topRoute(), s);
         QVERIFY(!s->id());
-        // The incomplete line's empty cost is marked, its concept is not; the banner says why, at the top.
+        // The incomplete line's empty cost is marked, its concept is not; the banner says why, at the top,
+        // whatever else was refused.
         const auto top = [s](const char *name) { return s->findChild<QWidget *>(name)->mapTo(s, QPoint()).y(); };
-        if (problem == u"cost") {
-            QVERIFY(s->findChild<TextField *>(shown)->isFailing());
+        if (problem.contains(u"cost")) {
+            QVERIFY(s->findChild<TextField *>(QStringLiteral("expenseCost4Field"))->isFailing());
             QVERIFY(!s->findChild<TextField *>(QStringLiteral("expenseLabel4Field"))->isFailing());
-            QVERIFY(s->findChild<QWidget *>(QStringLiteral("budgetError"))->isVisible());
+            auto *banner = s->findChild<NoticeBox *>(QStringLiteral("budgetError"));
+            QVERIFY(banner->isVisible());
+            QCOMPARE(banner->text(), QStringLiteral("Fill in every item, or remove the empty ones"));
             QVERIFY(top("budgetError") < top("budgetNameField"));
         }
     }

@@ -1196,7 +1196,8 @@ private slots:
 
     // Without the document questions (asked not to, or outside Peru) there are
     // no tiles or chips and the answer carries no document, whatever the RUC.
-    // Outside Peru the two documents take what the customer editor takes, under its labels.
+    // Outside Peru the two documents take what the customer editor takes, under its labels: those
+    // of the book's country from the start, the default pair where the country has none.
     void noDocumentQuestions_data() {
         QTest::addColumn<bool>("askDocument");
         QTest::addColumn<QString>("country");
@@ -1205,7 +1206,9 @@ private slots:
         QTest::newRow("not asked") << false << "PE"
                                    << "742345678" << QStringList{"RUC (optional)", "DNI (optional)"};
         QTest::newRow("United States") << true << "US"
-                                       << "74-2345678" << QStringList{"ID fiscal", "Documento"};
+                                       << "74-2345678" << QStringList{"EIN", "ID"};
+        QTest::newRow("another country") << true << "MX"
+                                         << "74-2345678" << QStringList{"ID fiscal", "Documento"};
     }
     void noDocumentQuestions() {
         QFETCH(bool, askDocument);

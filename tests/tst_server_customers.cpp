@@ -174,8 +174,13 @@ void ServerCustomersTest::documentLabelsAreTheBooksCountrys() {
     QCOMPARE(f.call("PATCH", QStringLiteral("/api/issue-to-track"), {{"country", "MX"}}, a.token, mexico).status, 200);
     const struct {
         qint64 book;
+        QString country;
         QStringList labels;
-    } books[] = {{a.bookId, {"DNI", "RUC"}}, {us, {"ID", "EIN"}}, {mexico, Customer::defaultDocumentLabels()}};
+    } books[] = {
+        {a.bookId, "PE", {"DNI", "RUC"}}, {us, "US", {"ID", "EIN"}}, {mexico, "MX", Customer::defaultDocumentLabels()}};
+    // The app labels a customer not stored yet from its own table: it agrees with these.
+    for (const auto &b : books)
+        QCOMPARE(Customer::documentLabelsIn(b.country), b.labels);
     for (const char *locale : {"es", "en"}) {
         QCOMPARE(f.call("PATCH", QStringLiteral("/api/profile"), {{"locale", locale}}, a.token).status, 200);
         for (const auto &b : books) {

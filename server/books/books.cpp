@@ -129,8 +129,9 @@ QVariant settingValue(const Setting &s, const JsonBody &body) {
 
 // A Peruvian company's tax id is its RUC, checked as its e-invoicing issuer's
 // is: the receipts go out under that one and the quote pages show this one.
-// Checked when the id, the kind or the country changes, so that a setting
-// elsewhere on the book is never refused for an id stored before.
+// Checked when the id, the kind or the country takes another value, so that a
+// setting elsewhere on the book is never refused for an id stored before: the
+// settings screen sends all three, unchanged, with every save.
 void checkCompanyRuc(ApiRequest &rq, const QList<std::pair<const Setting *, QVariant>> &changes) {
     const auto row = rq.ctx().db().queryOne("SELECT kind, country, tax_id FROM issues_to_track WHERE id = ?",
                                             {rq.bookId()});
@@ -139,20 +140,19 @@ void checkCompanyRuc(ApiRequest &rq, const QList<std::pair<const Setting *, QVar
     QString kind = row->text("kind");
     QString country = row->text("country");
     QString taxId = row->text("tax_id");
-    bool touched = false;
+    bool changed = false;
     for (const auto &[setting, value] : changes) {
         const QLatin1String key(setting->key);
-        if (key == QLatin1String("kind"))
-            kind = value.toString();
-        else if (key == QLatin1String("country"))
-            country = value.toString();
-        else if (key == QLatin1String("taxId"))
-            taxId = value.toString();
-        else
+        QString *stored = key == QLatin1String("kind")      ? &kind
+                          : key == QLatin1String("country") ? &country
+                          : key == QLatin1String("taxId")   ? &taxId
+                                                            : nullptr;
+        if (!stored || *stored == value.toString())
             continue;
-        touched = true;
+        *stored = value.toString();
+        changed = true;
     }
-    if (touched && kind == QLatin1String("company") && country == QLatin1String("PE") && !taxId.isEmpty() &&
+    if (changed && kind == QLatin1String("company") && country == QLatin1String("PE") && !taxId.isEmpty() &&
         !validRuc(taxId))
         throw ApiError(422, QStringLiteral("invalid_field"), rq.tr(kRucRefusedEs, kRucRefusedEn),
                        QStringLiteral("taxId"));

@@ -95,6 +95,14 @@ Sale Sale::fromJson(const JsonReader &r) {
 
 QStringList Customer::defaultDocumentLabels() { return {QStringLiteral("Documento"), QStringLiteral("ID fiscal")}; }
 
+QStringList Customer::documentLabelsIn(const QString &country) {
+    if (country == u"PE")
+        return {QStringLiteral("DNI"), QStringLiteral("RUC")};
+    if (country == u"US")
+        return {QStringLiteral("ID"), QStringLiteral("EIN")};
+    return defaultDocumentLabels();
+}
+
 bool Customer::exemptIn(const QString &state) const {
     return taxExempt && !exemptionExpired && (!exemptionState || *exemptionState == state);
 }

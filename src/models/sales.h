@@ -116,6 +116,9 @@ struct Customer {
     std::optional<QString> blockedNote;
 
     static QStringList defaultDocumentLabels();
+    // The labels every stored customer of a book in that country carries, for
+    // one not stored yet: the default pair where the country has none.
+    static QStringList documentLabelsIn(const QString &country);
 
     // A sale to this customer is made without the sales tax of state, as the
     // server decides: exempt, not expired, and for that state or any.

@@ -89,10 +89,15 @@ QDate dayOf(const std::optional<QDateTime> &instant) { return instant ? LocalZon
 
 } // namespace
 
-QStringList CustomerEditor::labelsFor(const std::optional<Customer> &customer) {
-    if (customer && !customer->documentLabels.isEmpty())
-        return customer->documentLabels;
-    return Customer::defaultDocumentLabels();
+QStringList CustomerEditor::labelsFor(const Customer &customer) {
+    return customer.documentLabels.isEmpty() ? Customer::defaultDocumentLabels() : customer.documentLabels;
+}
+
+QStringList CustomerEditor::labelsFor(const std::optional<Customer> &customer, const Session &session) {
+    if (customer)
+        return labelsFor(*customer);
+    const std::optional<IssueToTrack> book = session.activeIssueToTrack();
+    return book ? Customer::documentLabelsIn(book->country) : Customer::defaultDocumentLabels();
 }
 
 bool CustomerEditor::isAcceptableEmail(const QString &email) {
@@ -133,7 +138,7 @@ void CustomerEditor::edit(ApiService &api, Session &session, QWidget *from, cons
 }
 
 CustomerEditor::CustomerEditor(ApiService &api, Session &session, const std::optional<Customer> &customer, QWidget *parent)
-    : QWidget(parent), m_api(api), m_session(session), m_customer(customer), m_labels(labelsFor(customer)) {
+    : QWidget(parent), m_api(api), m_session(session), m_customer(customer), m_labels(labelsFor(customer, session)) {
     setObjectName(QStringLiteral("customerEditor"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, Metrics::kSpace4, 0, Metrics::kSpace16);

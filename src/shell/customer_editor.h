@@ -41,8 +41,11 @@ public:
     static void edit(ApiService &api, Session &session, QWidget *from, const std::optional<Customer> &customer,
                      QObject *context, std::function<void(std::optional<Customer>)> done);
 
-    // The customer's labels, or the default pair without a customer.
-    static QStringList labelsFor(const std::optional<Customer> &customer);
+    // A stored customer's labels, as its book's country has them.
+    static QStringList labelsFor(const Customer &customer);
+    // The labels the editor shows: the customer's, or for a new one those its
+    // book's stored customers carry, so the form reads as they do.
+    static QStringList labelsFor(const std::optional<Customer> &customer, const Session &session);
     // Each document field's length; any characters go.
     static constexpr int kDocumentLength = 32;
     // Blank is fine (the e-mail is optional); otherwise it needs an "@" and a ".".

@@ -128,7 +128,7 @@ void SaleCustomerSheet::show(ApiService &api, Session &session, QWidget *from, c
 SaleCustomerSheet::SaleCustomerSheet(ApiService &api, Session &session, const SaleConfirmText &confirmText,
                                      bool askDocument, QWidget *parent)
     : QWidget(parent), m_api(api), m_peru(session.activeIssueToTrack() && session.activeIssueToTrack()->isPeru()),
-      m_issues(askDocument && m_peru), m_documentLabels(CustomerEditor::labelsFor(std::nullopt)),
+      m_issues(askDocument && m_peru), m_documentLabels(CustomerEditor::labelsFor(std::nullopt, session)),
       m_confirmText(confirmText) {
     setObjectName(QStringLiteral("saleCustomerSheet"));
     m_column = new QVBoxLayout(this);

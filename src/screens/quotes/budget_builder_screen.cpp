@@ -12,6 +12,7 @@
 #include "screens/quotes/budget_currency_section.h"
 #include "screens/quotes/budget_customer_panel.h"
 #include "screens/quotes/budget_event_section.h"
+#include "screens/quotes/budget_line_row.h"
 #include "screens/quotes/budget_payment_section.h"
 #include "screens/quotes/budget_status_flows.h"
 #include "screens/quotes/budget_status_section.h"
@@ -276,36 +277,37 @@ bool BudgetBuilderScreen::validate() {
     const bool named = m_nameSection->validate();
     const bool customer = m_customer->validate();
     const bool priced = m_lines->validate();
-    // An incomplete costs line is marked whatever else failed: each Save marks what it refused.
+    // An incomplete costs line is marked whatever else failed, and the banner
+    // says why: each Save marks what it refused, and a red frame alone says
+    // nothing.
     const bool whole = !m_lines->markIncompleteExpense();
-    if (!named || !customer || !priced) {
-        Haptics::light();
+    if (named && customer && priced && whole) {
         render();
-        showFirstProblem();
-        return false;
+        return true;
     }
-    if (!whole) {
-        Haptics::light();
+    Haptics::light();
+    if (!whole)
         m_error = tr2(QStringLiteral("Completa cada item o elimina los vacíos"),
                       QStringLiteral("Fill in every item, or remove the empty ones"));
-        // The banner comes at the top, above the view when the check was asked
-        // from the foot: what is in view stays where it stood.
-        holdViewWhile(m_sections, [this] { render(); });
-        showFirstProblem();
-        return false;
-    }
-    render();
-    return true;
+    // The banner comes at the top, above the view when the check was asked
+    // from the foot: what is in view stays where it stood.
+    holdViewWhile(m_sections, [this] { render(); });
+    showFirstProblem();
+    return false;
 }
 
 // The check was asked from the foot of a long form, where neither a field's
 // message nor the banner at the top may be in view: the first field refused
 // (one with a message, or an incomplete costs line's) comes into view, else
-// the banner.
+// the banner. A line's field comes with its whole line: a missing cost is
+// read beside the concept it is for.
 void BudgetBuilderScreen::showFirstProblem() {
     QTimer::singleShot(0, this, [this] {
-        if (!showFirstFailing(m_sections))
-            bringIntoView(m_error ? m_errorBanner : nullptr);
+        QWidget *first = firstFailingField(m_sections);
+        for (QWidget *up = first; up && up != m_sections; up = up->parentWidget())
+            if (qobject_cast<BudgetLineRow *>(up))
+                first = up;
+        bringIntoView(first ? first : m_error ? m_errorBanner : nullptr);
     });
 }
 
