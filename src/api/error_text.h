@@ -6,7 +6,10 @@
 
 // The sentence a screen shows for a failed call: the no-connection text when
 // offline, the text of a known server code, the server's message otherwise,
-// and a generic apology for anything that is not an ApiException.
+// and a generic apology for anything that is not an ApiException. A refusal
+// whose message is a code the app does not know, or empty, reads as the
+// general sentence of its status ("This record no longer exists…" for a
+// 404): the user never reads a bare code.
 // Spanish for "es", English for any other language.
 QString errorText(const CallError &error, const QString &languageCode);
 // In the current interface language.
