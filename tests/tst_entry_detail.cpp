@@ -5,9 +5,10 @@
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/money_literal.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
-#include "support/screen_host.h"
+#include "support/window_input.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -31,8 +32,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -279,6 +283,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 5000);
         for (const Transaction &t : home->entries())
             QVERIFY(t.id != id);
+    }
+
+    // Saving an entry another member deleted meanwhile reads as a sentence in
+    // the user's language, never as the server's code.
+    void deletedMeanwhileReadsASentence_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("es") << "es"
+                            << "Este registro ya no existe: puede que otra persona lo haya borrado. Vuelve atrás y "
+                               "actualiza la lista.";
+        QTest::newRow("en") << "en"
+                            << "This record no longer exists: someone may have deleted it. Go back and refresh the "
+                               "list.";
+    }
+    void deletedMeanwhileReadsASentence() {
+        QFETCH(QString, language);
+        QFETCH(QString, sentence);
+        QVERIFY(signInAs(m_admin));
+        auto speak = [this](const QString &code) {
+            return m_server->call("PATCH", QStringLiteral("/api/profile"), {{"locale", code}}, m_admin.token).status;
+        };
+        QCOMPARE(speak(language), 200);
+        const auto back = qScopeGuard([&] { speak(QStringLiteral("es")); });
+        LocaleController::instance().setCode(language);
+        const qint64 id = record("expense", QStringLiteral("12.00"), QStringLiteral("Pan"), std::nullopt, m_food);
+        Host host;
+        Transaction entry;
+        entry.id = id;
+        entry.amount = 12_money;
+        entry.description = QStringLiteral("Pan");
+        entry.occurredAt = QDateTime::currentDateTime();
+        EditTransactionScreen::open(AppSession::api(), host.base, entry, host.base, {});
+        auto *form = host.window.navigator()->findChild<EditTransactionScreen *>();
+        QVERIFY(form);
+        QCOMPARE(
+            m_server->call("DELETE", QStringLiteral("/api/transactions/%1").arg(id), {}, m_admin.token, m_admin.bookId).status,
+            204);
+        QSignalSpy failed(form, &EditTransactionScreen::saveFailed);
+        QTest::mouseClick(form->findChild<Button *>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QVERIFY(failed.wait(5000));
+        QCOMPARE(textOf(form, QStringLiteral("saveError")), sentence);
     }
 
     // The edit form reached by a member shows the server's refusal in red and keeps every choice.

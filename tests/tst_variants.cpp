@@ -6,9 +6,11 @@
 #include "support/gallery.h"
 #include "support/leave_question.h"
 #include "support/money_literal.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
+#include "support/window_input.h"
 
 #include "api/config.h"
 #include "api/products_api.h"
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -400,6 +403,43 @@ private slots:
             QCOMPARE(row.contains(QStringLiteral("salePrice")), i == 2);
         }
         QCOMPARE(body.at(2).toObject().value("salePrice").toDouble(), 12.5);
+    }
+
+    // Saving the colours and sizes of a product another member deleted
+    // meanwhile reads as a sentence in the user's language, never as the
+    // server's code.
+    void deletedMeanwhileReadsASentence_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("es") << "es"
+                            << "Este registro ya no existe: puede que otra persona lo haya borrado. Vuelve atrás y "
+                               "actualiza la lista.";
+        QTest::newRow("en") << "en"
+                            << "This record no longer exists: someone may have deleted it. Go back and refresh the "
+                               "list.";
+    }
+    void deletedMeanwhileReadsASentence() {
+        QFETCH(QString, language);
+        QFETCH(QString, sentence);
+        auto speak = [this](const QString &code) {
+            return m_fx->call("PATCH", QStringLiteral("/api/profile"), {{"locale", code}}, m_account.token).status;
+        };
+        QCOMPARE(speak(language), 200);
+        LocaleController::instance().setCode(language);
+        const auto back = qScopeGuard([&] {
+            speak(QStringLiteral("en"));
+            LocaleController::instance().setCode(QStringLiteral("en"));
+        });
+        const Product product = stored(QStringLiteral("Casaca ") + language, {variant("Negro", "M", 2)});
+        QVERIFY(product.id > 0);
+        ProductVariantsScreen screen(api(), product);
+        QCOMPARE(
+            m_fx->call("DELETE", QStringLiteral("/api/products/%1").arg(product.id), {}, m_account.token, m_book).status,
+            204);
+        QSignalSpy failed(&screen, &ProductVariantsScreen::saveFailed);
+        screen.save();
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("variantsError"))->text(), sentence);
     }
 
     // Leaving with a count stepped or an own price set asks first, as for a

@@ -537,10 +537,9 @@ void ProductVariantsScreen::send() {
                            tr2(QStringLiteral("Colores y tallas guardados"), QStringLiteral("Colours and sizes saved")));
             return;
         }
-        const CallError &e = r.error();
         Haptics::heavy();
         self->m_saving = false;
-        self->m_error = e.isApi() && !e.isOffline() ? e.message() : errorText(e);
+        self->m_error = errorText(r.error());
         self->render();
         emit self->saveFailed();
     });
