@@ -285,6 +285,57 @@ private slots:
             QVERIFY(t.id != id);
     }
 
+    // A refusal over Save that the server words at two lines comes in the room
+    // its line kept from the start: Save and the fields stay where the
+    // pointer left them.
+    void scriptedRefusalMovesNothing() {
+        ScriptServer script;
+        const QString refusal = QStringLiteral(
+            "Este movimiento lo hizo la venta B001-000123 del 12 de diciembre a Rosa Quispe: anúlala en Ventas para "
+            "quitarlo.");
+        script.on("GET", "/api/categories", ScriptServer::reply(200, R"({"items":[]})"));
+        script.on(
+            "POST", "/api/transactions/987654",
+            ScriptServer::reply(
+                409,
+                QJsonDocument(QJsonObject{{"error", "entry_has_origin"}, {"message", refusal}}).toJson().toStdString()));
+        QVERIFY(script.start());
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        Gallery::Window window(QSize(1200, 800));
+        auto *base = new QWidget;
+        window.show(base);
+        Transaction entry;
+        entry.id = 987654;
+        entry.amount = 15_money;
+        entry.description = QStringLiteral("Taxi");
+        entry.occurredAt = QDateTime::currentDateTime();
+        EditTransactionScreen::open(AppSession::api(), base, entry, base, {});
+        auto *form = window.navigator()->findChild<EditTransactionScreen *>();
+        QVERIFY(form);
+        letLayoutsRun();
+        auto *save = form->findChild<QWidget *>(QStringLiteral("saveButton"));
+        WindowInput::bringIntoView(save);
+        letLayoutsRun();
+        const QStringList still{QStringLiteral("saveButton"), QStringLiteral("descriptionInput"),
+                                QStringLiteral("categoryRow"), QStringLiteral("dateRow")};
+        QMap<QString, QRect> before;
+        for (const QString &name : still)
+            before[name] = WindowInput::placeOf(form->findChild<QWidget *>(name));
+        QSignalSpy failed(form, &EditTransactionScreen::saveFailed);
+        WindowInput::click(save);
+        QVERIFY(failed.wait(5000));
+        letLayoutsRun();
+        auto *line = form->findChild<QLabel *>(QStringLiteral("saveError"));
+        QCOMPARE(line->text(), refusal);
+        const QFontMetrics metrics(line->font());
+        const auto linesOf = [&](const QString &text) {
+            return metrics.boundingRect(QRect(0, 0, line->width(), 10000), Qt::TextWordWrap, text).height();
+        };
+        QCOMPARE(linesOf(refusal), linesOf(QStringLiteral("M\nM"))); // two lines
+        for (const QString &name : still)
+            QCOMPARE(WindowInput::placeOf(form->findChild<QWidget *>(name)), before[name]);
+    }
+
     // Saving an entry another member deleted meanwhile reads as a sentence in
     // the user's language, never as the server's code.
     void deletedMeanwhileReadsASentence_data() {

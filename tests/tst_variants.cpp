@@ -405,6 +405,50 @@ private slots:
         QCOMPARE(body.at(2).toObject().value("salePrice").toDouble(), 12.5);
     }
 
+    // A refusal over Save that the server words at two lines comes in the room
+    // its line kept from the start: Save and the fields stay where the
+    // pointer left them.
+    void scriptedRefusalMovesNothing() {
+        ScriptServer script;
+        const QString refusal = QStringLiteral(
+            "Each combination needs its own colour or size: two of the rows you are saving name the same colour "
+            "and size, so their counts would be mixed up. Rename one and save again.");
+        script.on(
+            "PUT", "/api/products/5/variants",
+            ScriptServer::reply(
+                400, QJsonDocument(QJsonObject{{"error", "invalid_field"}, {"message", refusal}}).toJson().toStdString()));
+        QVERIFY(script.start());
+        const QString before = config::backendBaseUrl();
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        const auto back = qScopeGuard([&] { config::setBackendBaseUrlForTests(before); });
+        Gallery::Window window(QSize(1200, 800));
+        window.show(new QWidget);
+        auto *screen = new ProductVariantsScreen(api(), polo());
+        window.navigator()->push(screen);
+        letLayoutsRun();
+        auto *save = screen->findChild<QWidget *>(QStringLiteral("variantsSave"));
+        WindowInput::bringIntoView(save);
+        letLayoutsRun();
+        QList<QWidget *> still{save, screen->findChild<QWidget *>(QStringLiteral("colourChips"))};
+        still << screen->findChildren<QWidget *>(QStringLiteral("variantCount"));
+        QList<QRect> places;
+        for (QWidget *w : std::as_const(still))
+            places << WindowInput::placeOf(w);
+        QSignalSpy failed(screen, &ProductVariantsScreen::saveFailed);
+        WindowInput::click(save);
+        QVERIFY(failed.wait(10000));
+        letLayoutsRun();
+        auto *line = screen->findChild<QLabel *>(QStringLiteral("variantsError"));
+        QCOMPARE(line->text(), refusal);
+        const QFontMetrics metrics(line->font());
+        const auto linesOf = [&](const QString &text) {
+            return metrics.boundingRect(QRect(0, 0, line->width(), 10000), Qt::TextWordWrap, text).height();
+        };
+        QCOMPARE(linesOf(refusal), linesOf(QStringLiteral("M\nM"))); // two lines
+        for (qsizetype i = 0; i < still.size(); ++i)
+            QCOMPARE(WindowInput::placeOf(still[i]), places[i]);
+    }
+
     // Saving the colours and sizes of a product another member deleted
     // meanwhile reads as a sentence in the user's language, never as the
     // server's code.

@@ -88,3 +88,20 @@ QString errorText(const CallError &error, const QString &languageCode) {
 }
 
 QString errorText(const CallError &error) { return errorText(error, LocaleController::instance().code()); }
+
+
+QStringList refusalTexts(const QStringList &codes, const QString &languageCode) {
+    const bool es = languageCode == u"es";
+    QStringList texts{offlineText(languageCode)};
+    for (const Worded *general : {&kApology, &kGone, &kNotAllowed, &kChanged, &kNotAccepted})
+        texts << general->in(es);
+    for (const QString &code : codes) {
+        const Known *known = knownCode(code);
+        Q_ASSERT_X(known, "refusalTexts", "a code the app words itself");
+        if (known)
+            texts << known->text.in(es);
+    }
+    return texts;
+}
+
+QStringList refusalTexts(const QStringList &codes) { return refusalTexts(codes, LocaleController::instance().code()); }

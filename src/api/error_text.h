@@ -3,6 +3,7 @@
 #include "api/result.h"
 
 #include <QString>
+#include <QStringList>
 
 // The sentence a screen shows for a failed call: the no-connection text when
 // offline, the text of a known server code, the server's message otherwise,
@@ -18,3 +19,8 @@ QString errorText(const CallError &error);
 // failed call may say measures itself by it.
 QString offlineText(const QString &languageCode);
 QString offlineText();
+// Every sentence errorText gives a refusal that brings no sentence of its
+// own (the no-connection text, the general ones), with those of these known
+// server codes: the room a refusal line keeps is measured by them.
+QStringList refusalTexts(const QStringList &codes, const QString &languageCode);
+QStringList refusalTexts(const QStringList &codes = {});
