@@ -8,6 +8,7 @@
 #include "core/json.h"
 #include "core/preferences.h"
 #include "core/secret_store.h"
+#include "l10n/locale_controller.h"
 #include "support/await_call.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
@@ -268,6 +269,22 @@ private slots:
             shown << text;
         }
         QVERIFY2(shown.first() != shown.last(), qPrintable(shown.first())); // each in its own language
+    }
+
+    // The failure's own words, for the screens that show them: the server's
+    // sentence as sent, a bare code worded, another error's own detail.
+    void failureTextWordsBareCodes() {
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        QCOMPARE(failureText(
+                     CallError(ApiException(QStringLiteral("Down for a moment"), 500, QStringLiteral("boom"), false))),
+                 QStringLiteral("Down for a moment"));
+        QCOMPARE(failureText(CallError(ApiException(QStringLiteral("bad_code"), 400, QStringLiteral("bad_code"), false))),
+                 QStringLiteral("That code is wrong or has expired."));
+        QCOMPARE(
+            failureText(CallError(ApiException(QStringLiteral("not_found"), 404, QStringLiteral("not_found"), false))),
+            QStringLiteral("This record no longer exists: someone else may have deleted it."));
+        QCOMPARE(failureText(CallError(CallError::Kind::File, QStringLiteral("/tmp/gone.png"))),
+                 QStringLiteral("/tmp/gone.png"));
     }
 
     // errorText: offline text by language, generic apology for read errors.

@@ -89,6 +89,7 @@ QString errorText(const CallError &error, const QString &languageCode) {
 
 QString errorText(const CallError &error) { return errorText(error, LocaleController::instance().code()); }
 
+QString failureText(const CallError &error) { return error.isApi() ? errorText(error) : error.message(); }
 
 QStringList refusalTexts(const QStringList &codes, const QString &languageCode) {
     const bool es = languageCode == u"es";

@@ -15,6 +15,10 @@
 QString errorText(const CallError &error, const QString &languageCode);
 // In the current interface language.
 QString errorText(const CallError &error);
+// The failure's own words, for the screens that show them rather than
+// errorText's apology: a refusal reads as errorText reads it (the server's
+// sentence, or its code worded), any other error as its own detail.
+QString failureText(const CallError &error);
 // The no-connection sentence alone: a line that keeps room for what a
 // failed call may say measures itself by it.
 QString offlineText(const QString &languageCode);
