@@ -5,6 +5,7 @@
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/money_literal.h"
+#include "support/refusal_words.h"
 #include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
@@ -327,27 +328,14 @@ private slots:
         letLayoutsRun();
         auto *line = form->findChild<QLabel *>(QStringLiteral("saveError"));
         QCOMPARE(line->text(), refusal);
-        const QFontMetrics metrics(line->font());
-        const auto linesOf = [&](const QString &text) {
-            return metrics.boundingRect(QRect(0, 0, line->width(), 10000), Qt::TextWordWrap, text).height();
-        };
-        QCOMPARE(linesOf(refusal), linesOf(QStringLiteral("M\nM"))); // two lines
+        QCOMPARE(heightOn(line, refusal), heightOn(line, QStringLiteral("M\nM"))); // two lines
         for (const QString &name : still)
             QCOMPARE(WindowInput::placeOf(form->findChild<QWidget *>(name)), before[name]);
     }
 
     // Saving an entry another member deleted meanwhile reads as a sentence in
     // the user's language, never as the server's code.
-    void deletedMeanwhileReadsASentence_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("sentence");
-        QTest::newRow("es") << "es"
-                            << "Este registro ya no existe: puede que otra persona lo haya borrado. Vuelve atrás y "
-                               "actualiza la lista.";
-        QTest::newRow("en") << "en"
-                            << "This record no longer exists: someone may have deleted it. Go back and refresh the "
-                               "list.";
-    }
+    void deletedMeanwhileReadsASentence_data() { deletedMeanwhileRows(); }
     void deletedMeanwhileReadsASentence() {
         QFETCH(QString, language);
         QFETCH(QString, sentence);

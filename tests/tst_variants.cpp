@@ -6,6 +6,7 @@
 #include "support/gallery.h"
 #include "support/leave_question.h"
 #include "support/money_literal.h"
+#include "support/refusal_words.h"
 #include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
@@ -440,11 +441,7 @@ private slots:
         letLayoutsRun();
         auto *line = screen->findChild<QLabel *>(QStringLiteral("variantsError"));
         QCOMPARE(line->text(), refusal);
-        const QFontMetrics metrics(line->font());
-        const auto linesOf = [&](const QString &text) {
-            return metrics.boundingRect(QRect(0, 0, line->width(), 10000), Qt::TextWordWrap, text).height();
-        };
-        QCOMPARE(linesOf(refusal), linesOf(QStringLiteral("M\nM"))); // two lines
+        QCOMPARE(heightOn(line, refusal), heightOn(line, QStringLiteral("M\nM"))); // two lines
         for (qsizetype i = 0; i < still.size(); ++i)
             QCOMPARE(WindowInput::placeOf(still[i]), places[i]);
     }
@@ -452,16 +449,7 @@ private slots:
     // Saving the colours and sizes of a product another member deleted
     // meanwhile reads as a sentence in the user's language, never as the
     // server's code.
-    void deletedMeanwhileReadsASentence_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("sentence");
-        QTest::newRow("es") << "es"
-                            << "Este registro ya no existe: puede que otra persona lo haya borrado. Vuelve atrás y "
-                               "actualiza la lista.";
-        QTest::newRow("en") << "en"
-                            << "This record no longer exists: someone may have deleted it. Go back and refresh the "
-                               "list.";
-    }
+    void deletedMeanwhileReadsASentence_data() { deletedMeanwhileRows(); }
     void deletedMeanwhileReadsASentence() {
         QFETCH(QString, language);
         QFETCH(QString, sentence);
