@@ -8,6 +8,7 @@
 #include "core/json.h"
 #include "core/preferences.h"
 #include "core/secret_store.h"
+#include "l10n/locale_controller.h"
 #include "support/await_call.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
@@ -147,7 +148,9 @@ private slots:
         QTest::newRow("sentence in error") << 409 << QByteArray(R"({"error":"Book Is Busy"})") << "en"
                                            << "Book Is Busy" << "" << "Book Is Busy";
         QTest::newRow("code key wins") << 422 << QByteArray(R"({"code":"too_big","error":"weird_thing"})") << "en"
-                                       << "weird_thing" << "too_big" << "weird_thing";
+                                       << "weird_thing"
+                                       << "too_big"
+                                       << "What you sent was not accepted. Check it and try again.";
         QTest::newRow("500 empty en") << 500 << QByteArray() << "en" << "Request failed (500)." << ""
                                       << "Request failed (500).";
         QTest::newRow("500 empty es") << 500 << QByteArray() << "es" << "No se pudo completar la operación (500)."
@@ -227,6 +230,61 @@ private slots:
             QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.error().message()));
             QCOMPARE(*r, expected);
         }
+    }
+
+    // Every refusal the app can meet with a code and no sentence reads as a
+    // sentence in each language, never as the code: the codes the app words
+    // itself (the stand-in leaves "bad_code" and "last_issue_to_track" bare),
+    // and any other a backend may send bare, worded by its status.
+    void refusalsReadAsSentences_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        for (const char *known :
+             {"time_backwards", "not_enough_left", "extra_needs_a_plate", "not_an_extra", "quantity_below_sold",
+              "nothing_to_sell", "event_not_selling", "last_issue_to_track", "bad_code"})
+            QTest::addRow("%s", known) << 409 << QString::fromLatin1(known);
+        QTest::newRow("deleted meanwhile") << 404 << "not_found";
+        QTest::newRow("gone") << 410 << "gone";
+        QTest::newRow("not allowed") << 403 << "admin_only";
+        QTest::newRow("changed meanwhile") << 409 << "stock_by_variant";
+        QTest::newRow("refused field") << 400 << "invalid_field";
+        QTest::newRow("refused whole") << 422 << "too_many_numbers";
+        QTest::newRow("server") << 500 << "server_error";
+        QTest::newRow("unknown status") << 418 << "teapot";
+        QTest::newRow("empty") << 409 << "";
+    }
+    void refusalsReadAsSentences() {
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        server().on("GET", "/r",
+                    ScriptServer::reply(status, QJsonDocument(QJsonObject{{"error", code}}).toJson().toStdString()));
+        QStringList shown;
+        for (const QString language : {QStringLiteral("es"), QStringLiteral("en")}) {
+            api().session().setLocaleLocal(language);
+            auto r = plainGet(api(), ApiRequest::get(QStringLiteral("/r")));
+            QVERIFY(!r.ok());
+            const QString text = errorText(r.error(), language);
+            QVERIFY2(text != code && !isCodeShaped(text), qPrintable(text));
+            QVERIFY2(text.contains(u' ') && text.front().isUpper(), qPrintable(text));
+            shown << text;
+        }
+        QVERIFY2(shown.first() != shown.last(), qPrintable(shown.first())); // each in its own language
+    }
+
+    // The failure's own words, for the screens that show them: the server's
+    // sentence as sent, a bare code worded, another error's own detail.
+    void failureTextWordsBareCodes() {
+        LocaleController::instance().setCode(QStringLiteral("en"));
+        QCOMPARE(failureText(
+                     CallError(ApiException(QStringLiteral("Down for a moment"), 500, QStringLiteral("boom"), false))),
+                 QStringLiteral("Down for a moment"));
+        QCOMPARE(failureText(CallError(ApiException(QStringLiteral("bad_code"), 400, QStringLiteral("bad_code"), false))),
+                 QStringLiteral("That code is wrong or has expired."));
+        QCOMPARE(
+            failureText(CallError(ApiException(QStringLiteral("not_found"), 404, QStringLiteral("not_found"), false))),
+            QStringLiteral("This record no longer exists: someone else may have deleted it."));
+        QCOMPARE(failureText(CallError(CallError::Kind::File, QStringLiteral("/tmp/gone.png"))),
+                 QStringLiteral("/tmp/gone.png"));
     }
 
     // errorText: offline text by language, generic apology for read errors.

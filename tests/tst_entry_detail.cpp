@@ -5,9 +5,11 @@
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/money_literal.h"
+#include "support/refusal_words.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
-#include "support/screen_host.h"
+#include "support/window_input.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -31,8 +33,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -279,6 +284,85 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 5000);
         for (const Transaction &t : home->entries())
             QVERIFY(t.id != id);
+    }
+
+    // A refusal over Save that the server words at two lines comes in the room
+    // its line kept from the start: Save and the fields stay where the
+    // pointer left them.
+    void scriptedRefusalMovesNothing() {
+        ScriptServer script;
+        const QString refusal = QStringLiteral(
+            "Este movimiento lo hizo la venta B001-000123 del 12 de diciembre a Rosa Quispe: anúlala en Ventas para "
+            "quitarlo.");
+        script.on("GET", "/api/categories", ScriptServer::reply(200, R"({"items":[]})"));
+        script.on(
+            "POST", "/api/transactions/987654",
+            ScriptServer::reply(
+                409,
+                QJsonDocument(QJsonObject{{"error", "entry_has_origin"}, {"message", refusal}}).toJson().toStdString()));
+        QVERIFY(script.start());
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        Gallery::Window window(QSize(1200, 800));
+        auto *base = new QWidget;
+        window.show(base);
+        Transaction entry;
+        entry.id = 987654;
+        entry.amount = 15_money;
+        entry.description = QStringLiteral("Taxi");
+        entry.occurredAt = QDateTime::currentDateTime();
+        EditTransactionScreen::open(AppSession::api(), base, entry, base, {});
+        auto *form = window.navigator()->findChild<EditTransactionScreen *>();
+        QVERIFY(form);
+        letLayoutsRun();
+        auto *save = form->findChild<QWidget *>(QStringLiteral("saveButton"));
+        WindowInput::bringIntoView(save);
+        letLayoutsRun();
+        const QStringList still{QStringLiteral("saveButton"), QStringLiteral("descriptionInput"),
+                                QStringLiteral("categoryRow"), QStringLiteral("dateRow")};
+        QMap<QString, QRect> before;
+        for (const QString &name : still)
+            before[name] = WindowInput::placeOf(form->findChild<QWidget *>(name));
+        QSignalSpy failed(form, &EditTransactionScreen::saveFailed);
+        WindowInput::click(save);
+        QVERIFY(failed.wait(5000));
+        letLayoutsRun();
+        auto *line = form->findChild<QLabel *>(QStringLiteral("saveError"));
+        QCOMPARE(line->text(), refusal);
+        QCOMPARE(heightOn(line, refusal), heightOn(line, QStringLiteral("M\nM"))); // two lines
+        for (const QString &name : still)
+            QCOMPARE(WindowInput::placeOf(form->findChild<QWidget *>(name)), before[name]);
+    }
+
+    // Saving an entry another member deleted meanwhile reads as a sentence in
+    // the user's language, never as the server's code.
+    void deletedMeanwhileReadsASentence_data() { deletedMeanwhileRows(); }
+    void deletedMeanwhileReadsASentence() {
+        QFETCH(QString, language);
+        QFETCH(QString, sentence);
+        QVERIFY(signInAs(m_admin));
+        auto speak = [this](const QString &code) {
+            return m_server->call("PATCH", QStringLiteral("/api/profile"), {{"locale", code}}, m_admin.token).status;
+        };
+        QCOMPARE(speak(language), 200);
+        const auto back = qScopeGuard([&] { speak(QStringLiteral("es")); });
+        LocaleController::instance().setCode(language);
+        const qint64 id = record("expense", QStringLiteral("12.00"), QStringLiteral("Pan"), std::nullopt, m_food);
+        Host host;
+        Transaction entry;
+        entry.id = id;
+        entry.amount = 12_money;
+        entry.description = QStringLiteral("Pan");
+        entry.occurredAt = QDateTime::currentDateTime();
+        EditTransactionScreen::open(AppSession::api(), host.base, entry, host.base, {});
+        auto *form = host.window.navigator()->findChild<EditTransactionScreen *>();
+        QVERIFY(form);
+        QCOMPARE(
+            m_server->call("DELETE", QStringLiteral("/api/transactions/%1").arg(id), {}, m_admin.token, m_admin.bookId).status,
+            204);
+        QSignalSpy failed(form, &EditTransactionScreen::saveFailed);
+        QTest::mouseClick(form->findChild<Button *>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QVERIFY(failed.wait(5000));
+        QCOMPARE(textOf(form, QStringLiteral("saveError")), sentence);
     }
 
     // The edit form reached by a member shows the server's refusal in red and keeps every choice.

@@ -6,6 +6,7 @@
 #include "support/money_literal.h"
 #include "support/receipt_files.h"
 #include "support/script_server.h"
+#include "support/scrolling.h"
 #include "support/server_fixture.h"
 #include "support/test_shard.h"
 
@@ -41,6 +42,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 class TestGalleryLedger : public QObject {
     Q_OBJECT
@@ -478,6 +480,32 @@ private slots:
                           Gallery::kPhone);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
+        // Saving an entry deleted meanwhile: the refusal over Save, in the room
+        // kept for it, in the user's language.
+        for (const char *language : {"es", "en"}) {
+            QCOMPARE(server.call("PATCH", QStringLiteral("/api/profile"), {{"locale", language}}, admin.token).status,
+                     200);
+            LocaleController::instance().setCode(QString::fromLatin1(language));
+            Gallery::Window window(QSize(1200, 800));
+            Transaction gone = entry;
+            gone.id = 987654;
+            auto *base = new QWidget;
+            window.show(base);
+            auto *form = new EditTransactionScreen(AppSession::api(), gone);
+            window.navigator()->push(form, base);
+            awaitState([form] { return !form->categories().isEmpty(); });
+            QSignalSpy failed(form, &EditTransactionScreen::saveFailed);
+            form->save();
+            QVERIFY(failed.wait(5000));
+            auto *save = form->findChild<QWidget *>(QStringLiteral("saveButton"));
+            QVERIFY(scrollIntoView(form->scrollArea(), save,
+                                   {save, form->findChild<QWidget *>(QStringLiteral("saveError"))}));
+            verifyPicture(window.save(QStringLiteral("entry_edit_refused_%1_1200x800").arg(QLatin1String(language)),
+                                      {form->error()}),
+                          QSize(1200, 800));
+        }
+        QCOMPARE(server.call("PATCH", QStringLiteral("/api/profile"), {{"locale", "es"}}, admin.token).status, 200);
+        LocaleController::instance().setCode(QStringLiteral("es"));
 
         QVERIFY(AppSession::signIn(server, member.email, member.password));
         ApiService::instance().session().setActiveIssueToTrack(admin.bookId);
@@ -774,6 +802,33 @@ private slots:
             verifyAtEachSize(window, QStringLiteral("product_variants_en"), {QStringLiteral("Colours and sizes")});
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
+        // A save refused (the product is not in this book): the refusal over
+        // Save, in the room kept for it, in the user's language.
+        for (const char *language : {"es", "en"}) {
+            QCOMPARE(server.call("PATCH", QStringLiteral("/api/profile"), {{"locale", language}}, account.token).status,
+                     200);
+            LocaleController::instance().setCode(QString::fromLatin1(language));
+            Product gone;
+            gone.id = 987654;
+            gone.name = QStringLiteral("Polo de algodón");
+            gone.salePrice = 25_money;
+            gone.variants = {ProductVariant::newCombination(QStringLiteral("Rojo"), QStringLiteral("S"), 25_money),
+                             ProductVariant::newCombination(QStringLiteral("Rojo"), QStringLiteral("M"), 25_money)};
+            Gallery::Window window(QSize(1200, 800));
+            window.show(new QWidget);
+            auto *screen = new ProductVariantsScreen(AppSession::api(), gone);
+            window.navigator()->push(screen);
+            QSignalSpy failed(screen, &ProductVariantsScreen::saveFailed);
+            screen->save();
+            QVERIFY(failed.wait(5000));
+            auto *save = screen->findChild<QWidget *>(QStringLiteral("variantsSave"));
+            QVERIFY(scrollIntoView(screen->scrollArea(), save,
+                                   {save, screen->findChild<QWidget *>(QStringLiteral("variantsError"))}));
+            verifyPicture(window.save(QStringLiteral("product_variants_refused_%1_1200x800").arg(QLatin1String(language)),
+                                      {screen->error().value_or(QString())}),
+                          QSize(1200, 800));
+        }
+        LocaleController::instance().setCode(QStringLiteral("es"));
         ImageCache::shared().setBackend({}, {});
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});

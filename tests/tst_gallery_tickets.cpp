@@ -240,6 +240,23 @@ private slots:
                              {QStringLiteral("Entregar tickets"), QStringLiteral("Quién los va a vender"),
                               QStringLiteral("Entregar 3")});
         }
+        // Charge with nothing counted: the line above the plates, in the room
+        // it kept from the start, in both languages.
+        for (const char *language : {"es", "en"}) {
+            LocaleController::instance().setCode(QString::fromLatin1(language));
+            Gallery::Window window(QSize(1200, 800));
+            window.show(new QWidget);
+            auto *sell = new TicketSellScreen(AppSession::api(), event);
+            window.navigator()->push(sell);
+            QTest::qWait(60);
+            sell->charge();
+            QTest::qWait(60);
+            verifyPicture(
+                window.save(QStringLiteral("tickets_sell_nothing_counted_%1_1200x800").arg(QLatin1String(language)),
+                            {sell->error().value_or(QString())}),
+                QSize(1200, 800));
+        }
+        LocaleController::instance().setCode(QStringLiteral("es"));
         const QJsonArray sold = call("POST", QStringLiteral("/api/ticket-events/%1/tickets").arg(id),
                                      {{"items", QJsonArray{QJsonObject{{"productId", pollada}, {"quantity", 3}}}},
                                       {"name", "Rosa Quispe"}, {"phone", "987 654 321"}})

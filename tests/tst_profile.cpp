@@ -360,8 +360,8 @@ private slots:
         QVERIFY(AppSession::session().isSignedIn());
     }
 
-    // A wrong code keeps the user signed in on the page; the mailed one signs out and leaves the
-    // sign-in screen alone on the stack.
+    // A wrong code keeps the user signed in on the page and says so in words, not as the server's
+    // bare code; the mailed one signs out and leaves the sign-in screen alone on the stack.
     void deletionAgainstTheServer() {
         QVERIFY(signInFresh());
         Gallery::Window window;
@@ -374,7 +374,8 @@ private slots:
         typeInto(codeDialog, "deleteAccountCode", mailed == u"0000" ? QStringLiteral("1111") : QStringLiteral("0000"));
         QTest::mouseClick(codeDialog->findChild<QWidget *>(QStringLiteral("deleteAccountConfirm")), Qt::LeftButton);
         QTRY_VERIFY(!screen->isBusy());
-        QVERIFY(snack(window.navigator()).startsWith(QLatin1String("Could not delete the account: ")));
+        QCOMPARE(snack(window.navigator()),
+                 QStringLiteral("Could not delete the account: That code is wrong or has expired."));
         QVERIFY(AppSession::session().isSignedIn());
         QCOMPARE(window.navigator()->currentPage(), screen);
 

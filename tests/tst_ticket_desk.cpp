@@ -32,6 +32,7 @@
 #include "screens/tickets/ticket_purchase.h"
 #include "screens/tickets/ticket_purchase_sheet.h"
 #include "screens/tickets/ticket_scan_screen.h"
+#include "screens/tickets/ticket_sell_screen.h"
 #include "screens/tickets/ticket_sold_sheet.h"
 #include "ui/auto_paging.h"
 #include "ui/barcode_scanner_screen.h"
@@ -859,6 +860,38 @@ private slots:
         WindowInput::clickAt(board->window(), three);
         QCOMPARE(board->selected().size(), 2);
         QCOMPARE(board->selected().last(), board->tickets().at(ticketOf(3)).id);
+    }
+
+    // Charge with nothing counted says so above the plates, in the room its
+    // line kept from the start: the plates stay where they were, and two
+    // clicks where "+" stood both count.
+    void chargeWithNothingCountedMovesNothing() {
+        const qint64 id = makeEvent(QStringLiteral("Pollada del club"), "comida");
+        addPlate(id, QStringLiteral("Pollada"), 40);
+        addPlate(id, QStringLiteral("Chicha"), 40, QStringLiteral("3.00"));
+        auto *sell = new TicketSellScreen(AppSession::api(), storedEvent(id));
+        Host host(sell);
+        auto plus = [sell] {
+            QWidget *shown = nullptr;
+            for (QWidget *w : sell->findChildren<QWidget *>(QStringLiteral("platePlus")))
+                if (w->isVisible() && !shown)
+                    shown = w;
+            return shown;
+        };
+        QVERIFY(plus());
+        const QRect plusAt = WindowInput::placeOf(plus());
+        WindowInput::click(sell->findChild<QWidget *>(QStringLiteral("sellCharge")));
+        QVERIFY(WindowInput::settle());
+        letLayoutsRun();
+        QCOMPARE(shown(sell, QStringLiteral("sellError")), QStringLiteral("Choose how many you are selling"));
+        QCOMPARE(WindowInput::placeOf(plus()), plusAt);
+        for (int i = 0; i < 2; ++i) {
+            WindowInput::clickAt(sell->window(), plusAt.center());
+            QVERIFY(WindowInput::settle());
+            letLayoutsRun();
+        }
+        QCOMPARE(sell->basket().count(), 2);
+        QVERIFY(!sell->error());
     }
 
     // Numbers chosen survive a reload (F5), also one that another device

@@ -6,9 +6,12 @@
 #include "support/gallery.h"
 #include "support/leave_question.h"
 #include "support/money_literal.h"
+#include "support/refusal_words.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
+#include "support/window_input.h"
 
 #include "api/config.h"
 #include "api/products_api.h"
@@ -29,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -400,6 +404,74 @@ private slots:
             QCOMPARE(row.contains(QStringLiteral("salePrice")), i == 2);
         }
         QCOMPARE(body.at(2).toObject().value("salePrice").toDouble(), 12.5);
+    }
+
+    // A refusal over Save that the server words at two lines comes in the room
+    // its line kept from the start: Save and the fields stay where the
+    // pointer left them.
+    void scriptedRefusalMovesNothing() {
+        ScriptServer script;
+        const QString refusal = QStringLiteral(
+            "Each combination needs its own colour or size: two of the rows you are saving name the same colour "
+            "and size, so their counts would be mixed up. Rename one and save again.");
+        script.on(
+            "PUT", "/api/products/5/variants",
+            ScriptServer::reply(
+                400, QJsonDocument(QJsonObject{{"error", "invalid_field"}, {"message", refusal}}).toJson().toStdString()));
+        QVERIFY(script.start());
+        const QString before = config::backendBaseUrl();
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        const auto back = qScopeGuard([&] { config::setBackendBaseUrlForTests(before); });
+        Gallery::Window window(QSize(1200, 800));
+        window.show(new QWidget);
+        auto *screen = new ProductVariantsScreen(api(), polo());
+        window.navigator()->push(screen);
+        letLayoutsRun();
+        auto *save = screen->findChild<QWidget *>(QStringLiteral("variantsSave"));
+        WindowInput::bringIntoView(save);
+        letLayoutsRun();
+        QList<QWidget *> still{save, screen->findChild<QWidget *>(QStringLiteral("colourChips"))};
+        still << screen->findChildren<QWidget *>(QStringLiteral("variantCount"));
+        QList<QRect> places;
+        for (QWidget *w : std::as_const(still))
+            places << WindowInput::placeOf(w);
+        QSignalSpy failed(screen, &ProductVariantsScreen::saveFailed);
+        WindowInput::click(save);
+        QVERIFY(failed.wait(10000));
+        letLayoutsRun();
+        auto *line = screen->findChild<QLabel *>(QStringLiteral("variantsError"));
+        QCOMPARE(line->text(), refusal);
+        QCOMPARE(heightOn(line, refusal), heightOn(line, QStringLiteral("M\nM"))); // two lines
+        for (qsizetype i = 0; i < still.size(); ++i)
+            QCOMPARE(WindowInput::placeOf(still[i]), places[i]);
+    }
+
+    // Saving the colours and sizes of a product another member deleted
+    // meanwhile reads as a sentence in the user's language, never as the
+    // server's code.
+    void deletedMeanwhileReadsASentence_data() { deletedMeanwhileRows(); }
+    void deletedMeanwhileReadsASentence() {
+        QFETCH(QString, language);
+        QFETCH(QString, sentence);
+        auto speak = [this](const QString &code) {
+            return m_fx->call("PATCH", QStringLiteral("/api/profile"), {{"locale", code}}, m_account.token).status;
+        };
+        QCOMPARE(speak(language), 200);
+        LocaleController::instance().setCode(language);
+        const auto back = qScopeGuard([&] {
+            speak(QStringLiteral("en"));
+            LocaleController::instance().setCode(QStringLiteral("en"));
+        });
+        const Product product = stored(QStringLiteral("Casaca ") + language, {variant("Negro", "M", 2)});
+        QVERIFY(product.id > 0);
+        ProductVariantsScreen screen(api(), product);
+        QCOMPARE(
+            m_fx->call("DELETE", QStringLiteral("/api/products/%1").arg(product.id), {}, m_account.token, m_book).status,
+            204);
+        QSignalSpy failed(&screen, &ProductVariantsScreen::saveFailed);
+        screen.save();
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(screen.findChild<QLabel *>(QStringLiteral("variantsError"))->text(), sentence);
     }
 
     // Leaving with a count stepped or an own price set asks first, as for a

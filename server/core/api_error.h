@@ -4,19 +4,32 @@
 
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace standin {
 
+// The words of a refusal raised with its code alone ("not_found" from any
+// area), in both languages; nothing for a code the app words itself
+// ("bad_code", "last_issue_to_track"), which the wire carries bare.
+std::optional<Bilingual> wordsOfCode(const QString &code);
+
 // Thrown by a handler (or a helper it calls) to answer with an error body the
 // app decodes: {"error": code, "code": code, "message": message, "detail": detail}.
-// An empty message is left out so that the app shows its own text for the
-// codes it knows ("bad_code", "last_issue_to_track", ...).
+// Raised without a message, it takes the words of its code: the user reads a
+// sentence in the request's language, never the code. An empty message is
+// left out so that the app shows its own text for the codes it knows.
 class ApiError : public std::runtime_error {
 public:
     ApiError(int status, QString code, QString message = {}, QString detail = {})
         : std::runtime_error(code.toStdString()), m_status(status), m_code(std::move(code)),
-          m_message(std::move(message)), m_detail(std::move(detail)) {}
+          m_message(std::move(message)), m_detail(std::move(detail)) {
+        if (m_message.isEmpty())
+            if (std::optional<Bilingual> words = wordsOfCode(m_code)) {
+                m_message = std::move(words->es);
+                m_english = std::move(words->en);
+            }
+    }
     // Raised where the request's language is not known: the router answers in it.
     ApiError(int status, QString code, Bilingual message, QString detail = {})
         : std::runtime_error(code.toStdString()), m_status(status), m_code(std::move(code)),

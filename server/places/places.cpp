@@ -40,7 +40,7 @@ std::optional<double> coordinate(const ApiRequest &rq, const char *key, double l
     bool ok = false;
     const double value = rq.query(key).toDouble(&ok);
     if (!ok || !std::isfinite(value) || std::fabs(value) > limit)
-        throw ApiError(400, QStringLiteral("invalid_field"), QString(), QString::fromLatin1(key));
+        JsonBody::invalid(QString::fromLatin1(key));
     return value;
 }
 
@@ -95,8 +95,7 @@ void reverse(ApiRequest &rq, ApiReply &rp) {
     const auto lat = coordinate(rq, "lat", 90);
     const auto lng = coordinate(rq, "lng", 180);
     if (!lat || !lng)
-        throw ApiError(400, QStringLiteral("missing_field"), QString(),
-                       lat ? QStringLiteral("lng") : QStringLiteral("lat"));
+        JsonBody::missing(lat ? QStringLiteral("lng") : QStringLiteral("lat"));
     std::optional<DbRow> nearest;
     double best = kReverseRangeKm;
     for (const DbRow &row : places::allPlaces(rq.ctx().db())) {

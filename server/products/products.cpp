@@ -145,15 +145,13 @@ void stepStock(ApiRequest &rq, ApiReply &rp) {
     const qint64 id = rq.idParam(1);
     const JsonBody body = rq.body();
     if (!body.has(QStringLiteral("delta")))
-        throw ApiError(400, QStringLiteral("missing_field"), QString(), QStringLiteral("delta"));
+        JsonBody::missing(QStringLiteral("delta"));
     const qint64 delta = countField(body, "delta");
     // A step sent again after its answer was lost moves the stock once.
     (void)recordOnce(rq, "stock-step", [&] {
         requireProduct(db, rq.bookId(), id);
         if (hasVariants(db, id))
-            throw ApiError(409, QStringLiteral("stock_by_variant"),
-                           rq.tr("Este producto cuenta su stock por color y talla: cámbialo ahí.",
-                                 "This product counts its stock by colour and size: change it there."));
+            throw ApiError(409, QStringLiteral("stock_by_variant"));
         store::moveStock(db, rq.bookId(), id, std::nullopt, delta, StockMiss::Refuse);
         return id;
     });

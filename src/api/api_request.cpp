@@ -13,12 +13,6 @@ QByteArray jsonBytes(const QJsonObject &body) { return QJsonDocument(body).toJso
 
 bool english(const QString &locale) { return locale == u"en"; }
 
-// The lower-case snake code shape that marks a machine code in "error".
-bool isCodeShaped(const QString &text) {
-    static const QRegularExpression re(QStringLiteral("^[a-z][a-z0-9_]*$"));
-    return re.match(text).hasMatch();
-}
-
 // The media type and charset of a Content-Type value, both lower-cased.
 std::pair<QByteArray, QByteArray> parseContentType(const QByteArray &value) {
     const QList<QByteArray> parts = value.split(';');
@@ -248,6 +242,11 @@ ApiException apiFailure(const JsonReader &body, int status, const QString &local
     if (code && *code == u"invalid_field")
         refused.field = textIfText(body, "detail");
     return refused;
+}
+
+bool isCodeShaped(const QString &text) {
+    static const QRegularExpression re(QStringLiteral("^[a-z][a-z0-9_]*$"));
+    return re.match(text).hasMatch();
 }
 
 ApiException offlineError(const QString &locale) {

@@ -158,3 +158,6 @@ ApiException apiFailure(const JsonReader &body, int status, const QString &sessi
 QString apiErrorMessage(const JsonReader &body, int status, const QString &sessionLocale);
 // The offline error in the session language.
 ApiException offlineError(const QString &sessionLocale);
+// The lower-case snake shape of a server's machine code ("not_found"), as
+// opposed to a sentence for the user.
+bool isCodeShaped(const QString &text);

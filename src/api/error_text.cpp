@@ -1,12 +1,18 @@
 #include "api/error_text.h"
 
+#include "api/api_request.h"
 #include "l10n/locale_controller.h"
 
 namespace {
-struct Known {
-    const char16_t *code;
+struct Worded {
     const char16_t *es;
     const char16_t *en;
+    QString in(bool spanish) const { return QString::fromUtf16(spanish ? es : en); }
+};
+
+struct Known {
+    const char16_t *code;
+    Worded text;
 };
 
 // Server codes whose own text is a code, not a sentence.
@@ -26,6 +32,38 @@ constexpr Known kKnown[] = {
      u"You cannot delete your only issue to track."},
     {u"bad_code", u"El código no es correcto o ya venció.", u"That code is wrong or has expired."},
 };
+
+constexpr Worded kApology{u"Algo salió mal. Inténtalo de nuevo.", u"Something went wrong. Please try again."};
+
+// A refusal that names only a code the app does not know (a backend newer
+// than the app, or one that words nothing) still reads as a sentence: the
+// one its status calls for.
+constexpr Worded kGone{u"Este registro ya no existe: puede que otra persona lo haya borrado.",
+                       u"This record no longer exists: someone else may have deleted it."};
+constexpr Worded kNotAllowed{u"No tienes permiso para hacer esto.", u"You are not allowed to do this."};
+constexpr Worded kChanged{u"Esto cambió mientras tanto. Vuelve a cargarlo e inténtalo de nuevo.",
+                          u"This changed in the meantime. Load it again and try again."};
+constexpr Worded kNotAccepted{u"No se aceptó lo que enviaste. Revísalo e inténtalo de nuevo.",
+                              u"What you sent was not accepted. Check it and try again."};
+
+const Worded &forStatus(std::optional<int> status) {
+    switch (status.value_or(0)) {
+    case 404:
+    case 410: return kGone;
+    case 403: return kNotAllowed;
+    case 409: return kChanged;
+    case 400:
+    case 422: return kNotAccepted;
+    default: return kApology;
+    }
+}
+
+const Known *knownCode(QStringView code) {
+    for (const Known &k : kKnown)
+        if (code == QStringView(k.code))
+            return &k;
+    return nullptr;
+}
 } // namespace
 
 QString offlineText(const QString &languageCode) {
@@ -39,14 +77,32 @@ QString errorText(const CallError &error, const QString &languageCode) {
     const bool es = languageCode == u"es";
     const ApiException *api = error.api();
     if (!api)
-        return es ? QStringLiteral("Algo salió mal. Inténtalo de nuevo.")
-                  : QStringLiteral("Something went wrong. Please try again.");
+        return kApology.in(es);
     if (api->offline)
         return offlineText(languageCode);
-    for (const Known &k : kKnown)
-        if (api->message == QStringView(k.code))
-            return QString::fromUtf16(es ? k.es : k.en);
+    if (const Known *known = knownCode(api->message))
+        return known->text.in(es);
+    if (api->message.trimmed().isEmpty() || isCodeShaped(api->message))
+        return forStatus(api->statusCode).in(es);
     return api->message;
 }
 
 QString errorText(const CallError &error) { return errorText(error, LocaleController::instance().code()); }
+
+QString failureText(const CallError &error) { return error.isApi() ? errorText(error) : error.message(); }
+
+QStringList refusalTexts(const QStringList &codes, const QString &languageCode) {
+    const bool es = languageCode == u"es";
+    QStringList texts{offlineText(languageCode)};
+    for (const Worded *general : {&kApology, &kGone, &kNotAllowed, &kChanged, &kNotAccepted})
+        texts << general->in(es);
+    for (const QString &code : codes) {
+        const Known *known = knownCode(code);
+        Q_ASSERT_X(known, "refusalTexts", "a code the app words itself");
+        if (known)
+            texts << known->text.in(es);
+    }
+    return texts;
+}
+
+QStringList refusalTexts(const QStringList &codes) { return refusalTexts(codes, LocaleController::instance().code()); }

@@ -1,6 +1,7 @@
 #include "shell/customer_editor.h"
 
 #include "api/api_service.h"
+#include "api/error_text.h"
 #include "api/session.h"
 #include "core/clock.h"
 #include "core/iso_time.h"
@@ -568,7 +569,7 @@ void CustomerEditor::save() {
             Haptics::heavy();
             self->m_saving = false;
             self->render();
-            SnackBar::show(self, r.error().message());
+            SnackBar::show(self, failureText(r.error()));
             return;
         }
         QPointer<Navigator> navigator = Navigator::of(self);
@@ -655,7 +656,7 @@ void CustomerEditor::attachCertificate() {
                 if (r.ok())
                     self->m_hasCertificate = true;
                 else
-                    SnackBar::show(self, r.error().message());
+                    SnackBar::show(self, failureText(r.error()));
                 self->m_certBusy = false;
                 self->render();
             });

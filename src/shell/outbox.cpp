@@ -1,6 +1,7 @@
 #include "shell/outbox.h"
 
 #include "api/api_service.h"
+#include "api/error_text.h"
 #include "api/idempotency_key.h"
 #include "api/ledger_api.h"
 #include "api/session.h"
@@ -192,7 +193,7 @@ void Outbox::sendNext(QStringList snapshot, int index, quint64 generation, std::
                 endFlush(generation, done);
                 return;
             } else if (auto live = find(e.clientUuid)) {
-                replace(live->copyWith(live->attempts + 1, r.error().message()));
+                replace(live->copyWith(live->attempts + 1, failureText(r.error())));
             }
             sendNext(std::move(snapshot), index + 1, generation, std::move(done));
         });

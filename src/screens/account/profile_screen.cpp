@@ -500,7 +500,7 @@ void ProfileScreen::uploadAvatar(const QString &path) {
             ++m_photoVersion;
         else
             SnackBar::show(this, tr2("No se pudo obtener la imagen", "Could not get image") + QStringLiteral(": ") +
-                                     r.error().message());
+                                     failureText(r.error()));
         setBusy(false);
     });
 }
@@ -524,7 +524,7 @@ void ProfileScreen::changeLanguage(const QString &code) {
         if (r)
             LocaleController::instance().setCode(code);
         else
-            SnackBar::show(this, r.error().message());
+            SnackBar::show(this, failureText(r.error()));
         render();
     });
 }
@@ -580,7 +580,7 @@ void ProfileScreen::deleteAccount(const QString &code) {
     m_call = m_api.account().deleteAccount(code, this, [this](Result<void> r) {
         if (!r) {
             SnackBar::show(this, tr2("No se pudo eliminar la cuenta", "Could not delete the account") +
-                                     QStringLiteral(": ") + r.error().message());
+                                     QStringLiteral(": ") + failureText(r.error()));
             setBusy(false);
             return;
         }

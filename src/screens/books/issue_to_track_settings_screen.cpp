@@ -631,7 +631,7 @@ void IssueToTrackSettingsScreen::pickLogo() {
                 m_hasLogo = true;
                 ++m_logoVersion;
             } else {
-                SnackBar::show(this, r.error().message());
+                SnackBar::show(this, failureText(r.error()));
             }
             render();
         });
@@ -650,7 +650,7 @@ void IssueToTrackSettingsScreen::removeLogo() {
             m_hasLogo = false;
             ++m_logoVersion;
         } else {
-            SnackBar::show(this, r.error().message());
+            SnackBar::show(this, failureText(r.error()));
         }
         render();
     });
@@ -740,7 +740,7 @@ void IssueToTrackSettingsScreen::save() {
         SnackBar::show(this,
                        t("No se pudo guardar la configuración del asunto a controlar.",
                          "Could not save the issue to track settings.") +
-                           QLatin1Char('\n') + r.error().message(),
+                           QLatin1Char('\n') + failureText(r.error()),
                        kFailedSaveMs);
         // A refused RUC stands at the head, Save at the foot: it is marked and
         // comes into view while the snack bar says why.

@@ -9,6 +9,7 @@
 #include "screens/books/book_query.h"
 #include "screens/books/create_issue_to_track_dialog.h"
 #include "screens/routes/book_routes.h"
+#include "shell/refusal_room.h"
 #include "ui/activity_book.h"
 #include "ui/auto_paging.h"
 #include "ui/elided_text.h"
@@ -307,7 +308,7 @@ int IssueToTrackSwitcherSheet::heightForWidth(int width) const {
     int parts = 0;
     for (const QWidget *w : {static_cast<const QWidget *>(m_search), static_cast<const QWidget *>(m_errorLine),
                              static_cast<const QWidget *>(m_noMatch), static_cast<const QWidget *>(m_create)}) {
-        if (w->isHidden())
+        if (w->isHidden() && !w->sizePolicy().retainSizeWhenHidden())
             continue;
         height += naturalHeight(w, inner);
         ++parts;
@@ -323,6 +324,9 @@ int IssueToTrackSwitcherSheet::heightForWidth(int width) const {
 
 void IssueToTrackSwitcherSheet::setError(std::optional<QString> text) {
     m_error = std::move(text);
+    // A failed pull or switch says why over the books: the line keeps its
+    // room, so the book the user aims at next stays under the pointer.
+    keepRefusalRoom(m_errorLine);
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
 }

@@ -10,6 +10,7 @@
 #include "screens/books/issue_to_track_explain_sheet.h"
 #include "screens/books/new_activity_card.h"
 #include "screens/routes/book_routes.h"
+#include "shell/refusal_room.h"
 #include "shell/root_screens.h"
 #include "shell/shared_intake.h"
 #include "shell/tarvik_app.h"
@@ -17,6 +18,7 @@
 #include "ui/auto_paging.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
+#include "ui/keep_room.h"
 #include "ui/kit/account_avatar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
@@ -507,9 +509,10 @@ void IssuesToTrackScreen::renderGrid(const QList<IssueToTrack> &books, bool crea
 
 void IssuesToTrackScreen::setError(std::optional<QString> text) {
     m_error = std::move(text);
+    // A failed reload or star says why over the cards: the row is there from
+    // the start and keeps its room, so the card aimed at next stays under the
+    // pointer.
     if (!m_errorRow) {
-        if (!m_error)
-            return;
         m_errorRow = new QWidget(m_scroll->widget());
         auto *errorLine = new QHBoxLayout(m_errorRow);
         errorLine->setContentsMargins(Metrics::kListSide + Metrics::kSpace4, 0, Metrics::kListSide, 0);
@@ -522,7 +525,9 @@ void IssuesToTrackScreen::setError(std::optional<QString> text) {
         connect(m_retry, &QAbstractButton::clicked, this, [this] { refresh(false); });
         errorLine->addWidget(m_retry);
         placeInColumn(m_errorRow);
+        keepRoomWhenHidden(m_errorRow);
     }
+    keepRefusalRoom(m_errorLine);
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorRow->setVisible(m_error.has_value());
 }

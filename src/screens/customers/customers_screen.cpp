@@ -232,7 +232,7 @@ void CustomersScreen::confirmDelete(const Customer &customer) {
             if (!self)
                 return;
             if (!r.ok())
-                return SnackBar::show(self, r.error().message());
+                return SnackBar::show(self, failureText(r.error()));
             Navigator::markChanged(self);
             SnackBar::show(self, tr2(QStringLiteral("Cliente eliminado"), QStringLiteral("Customer deleted")));
             self->load();

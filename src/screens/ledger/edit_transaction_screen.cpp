@@ -10,6 +10,7 @@
 #include "l10n/locale_controller.h"
 #include "screens/ledger/entry_card.h"
 #include "screens/ledger/entry_form.h"
+#include "shell/refusal_room.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icon.h"
 #include "ui/kit/app_bar.h"
@@ -292,11 +293,8 @@ void EditTransactionScreen::render() {
     m_dateRow->setDay(m_occurredAt.date());
     renderReceipt();
     // A refused save says why over Save, in room kept for it: Save stays
-    // under the pointer. A longer refusal keeps its own.
-    QStringList room{offlineText()};
-    if (!m_error.isEmpty())
-        room << m_error;
-    m_errorLabel->keepRoomFor(room);
+    // under the pointer.
+    keepRefusalRoom(m_errorLabel);
     m_errorLabel->setText(m_error);
     m_errorLabel->setVisible(!m_error.isEmpty());
     m_saveButton->setBusy(m_saving);

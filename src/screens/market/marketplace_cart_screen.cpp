@@ -8,6 +8,7 @@
 #include "l10n/locale_controller.h"
 #include "platform/file_picker.h"
 #include "platform/image_picker.h"
+#include "shell/refusal_room.h"
 #include "ui/address_field.h"
 #include "ui/camera_capture_screen.h"
 #include "ui/icon.h"
@@ -294,12 +295,9 @@ void MarketplaceCartScreen::render() {
     renderReceipt();
     // Place's refusal comes over the total and the button just clicked: the
     // line keeps the room of what it may say, so Place stays under the
-    // pointer. A longer refusal from the server keeps its own.
-    QStringList room{missingText(Missing::Address), missingText(Missing::Payment), missingText(Missing::Receipt),
-                     offlineText()};
-    if (m_error)
-        room << *m_error;
-    m_errorLabel->keepRoomFor(room);
+    // pointer.
+    keepRefusalRoom(m_errorLabel,
+                    {missingText(Missing::Address), missingText(Missing::Payment), missingText(Missing::Receipt)});
     m_errorLabel->setVisible(m_error.has_value());
     m_errorLabel->setText(m_error.value_or(QString()));
     m_totalLabel->setText(money(total(), m_catalogue.currency));

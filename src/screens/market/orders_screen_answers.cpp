@@ -106,7 +106,7 @@ void OrdersScreen::answer(const CustomerOrder &order, Answer call, const QString
             SnackBar::show(self, done);
             self->replaceOrder(r.value());
         } else {
-            SnackBar::show(self, r.error().message());
+            SnackBar::show(self, failureText(r.error()));
             self->render();
         }
         emit self->answered();

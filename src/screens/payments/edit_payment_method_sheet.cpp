@@ -1,6 +1,7 @@
 #include "screens/payments/edit_payment_method_sheet.h"
 
 #include "api/api_service.h"
+#include "api/error_text.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "platform/image_picker.h"
@@ -347,6 +348,6 @@ void EditPaymentMethodSheet::fail(const CallError &error) {
     Haptics::heavy();
     m_busy = false;
     render();
-    SnackBar::show(this, error.message());
+    SnackBar::show(this, failureText(error));
     emit failed();
 }

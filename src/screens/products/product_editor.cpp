@@ -639,6 +639,6 @@ void ProductEditor::failSaving(const CallError &error) {
     Haptics::heavy();
     m_saving = false;
     render();
-    SnackBar::show(this, error.message());
+    SnackBar::show(this, failureText(error));
     emit saveFailed();
 }

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
+#include "shell/refusal_room.h"
 #include "ui/confirm_dialog.h"
 #include "ui/flow_layout.h"
 #include "ui/kit/app_bar.h"
@@ -352,11 +353,8 @@ void ProductVariantsScreen::render() {
     renderSummary();
     renderRows();
     // A refused save says why over Save, in room kept for it: Save stays
-    // under the pointer. A longer refusal keeps its own.
-    QStringList room{offlineText()};
-    if (m_error)
-        room << *m_error;
-    m_errorLabel->keepRoomFor(room);
+    // under the pointer.
+    keepRefusalRoom(m_errorLabel);
     m_errorLabel->setVisible(m_error.has_value());
     m_errorLabel->setText(m_error.value_or(QString()));
     m_save->setEnabled(!m_saving);
@@ -537,10 +535,9 @@ void ProductVariantsScreen::send() {
                            tr2(QStringLiteral("Colores y tallas guardados"), QStringLiteral("Colours and sizes saved")));
             return;
         }
-        const CallError &e = r.error();
         Haptics::heavy();
         self->m_saving = false;
-        self->m_error = e.isApi() && !e.isOffline() ? e.message() : errorText(e);
+        self->m_error = errorText(r.error());
         self->render();
         emit self->saveFailed();
     });

@@ -452,7 +452,7 @@ void ProductsScreen::confirmDelete(const Product &product) {
             if (!self)
                 return;
             if (!r.ok()) {
-                SnackBar::show(self, r.error().message());
+                SnackBar::show(self, failureText(r.error()));
                 return;
             }
             Navigator::markChanged(self);

@@ -1,6 +1,7 @@
 #include "screens/quotes/budget_payment_panel.h"
 
 #include "api/api_service.h"
+#include "api/error_text.h"
 #include "api/quotes_api.h"
 #include "api/session.h"
 #include "core/money.h"
@@ -263,7 +264,7 @@ void BudgetPaymentPanel::saveRuleAs(const QString &name) {
         if (!self)
             return;
         if (!r.ok()) {
-            SnackBar::show(self, r.error().message());
+            SnackBar::show(self, failureText(r.error()));
             emit self->ruleSaveEnded(false);
             return;
         }

@@ -1,6 +1,7 @@
 #include "screens/quotes/budget_status_flows.h"
 
 #include "api/api_service.h"
+#include "api/error_text.h"
 #include "api/quotes_api.h"
 #include "api/session.h"
 #include "l10n/locale_controller.h"
@@ -222,7 +223,7 @@ void BudgetStatusFlows::preview(bool pdf) {
                 self->m_page.setBusy(false);
                 if (!r.ok()) {
                     Haptics::heavy();
-                    self->previewFailed(r.error().message());
+                    self->previewFailed(failureText(r.error()));
                     emit self->actionFinished(false);
                     return;
                 }

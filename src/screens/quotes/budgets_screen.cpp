@@ -588,7 +588,7 @@ void BudgetsScreen::cancel(const Budget &b) {
             if (!self)
                 return;
             if (!r.ok())
-                return SnackBar::show(self, r.error().message());
+                return SnackBar::show(self, failureText(r.error()));
             Navigator::markChanged(self);
             const qint64 voided = r.value().voided;
             SnackBar::show(self, voided < 1
@@ -623,7 +623,7 @@ void BudgetsScreen::reactivate(const Budget &b) {
                                                             "si sigue igual, avísanos."),
                                              QStringLiteral("The quote could not be cancelled. Try again, and tell us "
                                                             "if it keeps failing."))
-                                       : r.error().message());
+                                       : failureText(r.error()));
             }
             Navigator::markChanged(self);
             SnackBar::show(self, tr2(QStringLiteral("Cotización reactivada"), QStringLiteral("Quote reactivated")));
@@ -653,7 +653,7 @@ void BudgetsScreen::abandon(const Budget &b) {
             if (!self)
                 return;
             if (!r.ok())
-                return SnackBar::show(self, r.error().message());
+                return SnackBar::show(self, failureText(r.error()));
             Navigator::markChanged(self);
             SnackBar::show(self, tr2(QStringLiteral("Cotización marcada como abandonada"),
                                      QStringLiteral("Quote marked as abandoned")));
@@ -668,7 +668,7 @@ void BudgetsScreen::duplicate(const Budget &b) {
         if (!self)
             return;
         if (!r.ok())
-            return SnackBar::show(self, r.error().message());
+            return SnackBar::show(self, failureText(r.error()));
         Navigator::markChanged(self);
         SnackBar::show(self, tr2(QStringLiteral("Cotización duplicada como borrador"),
                                  QStringLiteral("Quote duplicated as a draft")));
@@ -722,7 +722,7 @@ void BudgetsScreen::askDelete(const Budget &b) {
             if (!self)
                 return;
             if (!r.ok())
-                return SnackBar::show(self, r.error().message());
+                return SnackBar::show(self, failureText(r.error()));
             Navigator::markChanged(self);
             SnackBar::show(self, tr2(QStringLiteral("Presupuesto eliminado"), QStringLiteral("Quote deleted")));
             self->load();

@@ -1,6 +1,7 @@
 #include "screens/quotes/edit_payment_term_sheet.h"
 
 #include "api/api_service.h"
+#include "api/error_text.h"
 #include "api/quotes_api.h"
 #include "core/typed_number.h"
 #include "l10n/locale_controller.h"
@@ -267,6 +268,6 @@ void EditPaymentTermSheet::fail(const CallError &error) {
     Haptics::heavy();
     m_saving = false;
     render();
-    SnackBar::show(this, error.message());
+    SnackBar::show(this, failureText(error));
     emit failed();
 }

@@ -1,6 +1,7 @@
 #include "screens/quotes/edit_template_sheet.h"
 
 #include "api/api_service.h"
+#include "api/error_text.h"
 #include "api/quotes_api.h"
 #include "api/session.h"
 #include "core/money.h"
@@ -239,13 +240,13 @@ void EditTemplateSheet::fail(const CallError &error) {
     Haptics::heavy();
     m_saving = false;
     render();
-    SnackBar::show(this, error.message());
+    SnackBar::show(this, failureText(error));
     emit failed();
 }
 
 void EditTemplateSheet::photoFailed(const CallError &error) {
     // The photo on show stays what the server still has.
     Haptics::heavy();
-    SnackBar::show(this, error.message());
+    SnackBar::show(this, failureText(error));
     emit failed();
 }

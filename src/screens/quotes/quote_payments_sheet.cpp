@@ -1,6 +1,7 @@
 #include "screens/quotes/quote_payments_sheet.h"
 
 #include "api/api_service.h"
+#include "api/error_text.h"
 #include "api/session.h"
 #include "core/money.h"
 #include "l10n/date_text.h"
@@ -10,11 +11,11 @@
 #include "ui/date_picker_dialog.h"
 #include "ui/elided_text.h"
 #include "ui/icon.h"
-#include "ui/kit/initials_tile.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
 #include "ui/kit/chip_bar.h"
 #include "ui/kit/field_button.h"
+#include "ui/kit/initials_tile.h"
 #include "ui/kit/notice_box.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/status_pill.h"
@@ -498,7 +499,7 @@ void QuotePaymentsSheet::pay(qint64 position) {
                                                                       QStringLiteral("Payment registered")));
                                    } else {
                                        Haptics::heavy();
-                                       SnackBar::show(self, r.error().message());
+                                       SnackBar::show(self, failureText(r.error()));
                                    }
                                    self->render();
                                    emit self->paid();

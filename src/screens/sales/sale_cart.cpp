@@ -282,7 +282,7 @@ void SaleScreen::send(const SaleCustomer &customer) {
             Haptics::heavy();
             self->m_draft.busy = false;
             self->render();
-            SnackBar::show(self, r.error().message());
+            SnackBar::show(self, failureText(r.error()));
             return;
         }
         self->m_saleKey.settle();

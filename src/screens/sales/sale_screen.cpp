@@ -1,6 +1,7 @@
 #include "screens/sales/sale_screen.h"
 
 #include "api/api_service.h"
+#include "api/error_text.h"
 #include "api/products_api.h"
 #include "l10n/locale_controller.h"
 #include "screens/sales/sale_cart_section.h"
@@ -204,7 +205,7 @@ void SaleScreen::search(const QString &query, bool showSpinner) {
             draft.error.reset();
             self->recompute();
         } else {
-            draft.error = r.error().message();
+            draft.error = failureText(r.error());
         }
         draft.loading = false;
         self->render();

@@ -246,7 +246,7 @@ void SalesScreen::cancel(const Sale &sale) {
             if (!self)
                 return;
             if (!r.ok())
-                return SnackBar::show(self, r.error().message());
+                return SnackBar::show(self, failureText(r.error()));
             Navigator::markChanged(self);
             SnackBar::show(self, tr2(QStringLiteral("Venta anulada"), QStringLiteral("Sale cancelled")));
             self->load();

@@ -27,9 +27,7 @@ namespace {
 constexpr int kReceiptShareSpinner = 28;
 
 // What a refused call says: the server's own sentence, the no-connection one offline.
-QString shareFailure(const CallError &error) {
-    return error.isApi() && !error.isOffline() && !error.message().isEmpty() ? error.message() : errorText(error);
-}
+QString shareFailure(const CallError &error) { return errorText(error); }
 
 QString trimmedOf(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
 

@@ -7,6 +7,7 @@
 #include "l10n/locale_controller.h"
 #include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_send.h"
+#include "shell/refusal_room.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-QString nothingCounted() { return tr2("Elige cuántos vas a vender", "Choose how many you are selling"); }
 QString nobodyNamed() { return tr2("Pon el nombre de quien se los lleva", "Say who is taking them"); }
 
 } // namespace
@@ -137,11 +137,8 @@ void TicketAssignScreen::setupBar() {
 void TicketAssignScreen::render() {
     // The line comes as the hand-over is refused and goes with the next "+"
     // or "-": it keeps its room, so the fields and steppers under it stay
-    // under the pointer. A longer refusal from the server keeps its own.
-    QStringList room{nothingCounted(), nobodyNamed(), offlineText()};
-    if (m_error)
-        room << *m_error;
-    m_errorLine->keepRoomFor(room);
+    // under the pointer.
+    keepRefusalRoom(m_errorLine, {ticket_parts::nothingCounted(), nobodyNamed()}, ticket_parts::basketRefusals());
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
     ticket_parts::showPlates(m_platesLayout, m_basket, [this] {
@@ -159,7 +156,7 @@ void TicketAssignScreen::handOver() {
         return;
     m_error.reset();
     if (m_basket.count() == 0)
-        m_error = nothingCounted();
+        m_error = ticket_parts::nothingCounted();
     else if (m_name->trimmedText().isEmpty())
         m_error = nobodyNamed();
     if (m_error) {

@@ -10,6 +10,7 @@
 #include "l10n/locale_controller.h"
 #include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_sold_sheet.h"
+#include "shell/refusal_room.h"
 #include "ui/kit/button.h"
 #include "ui/kit/spinner.h"
 #include "ui/kit/text_field.h"
@@ -196,10 +197,7 @@ void TicketBoardScreen::render() {
     m_spinner->setVisible(m_loading);
     // A refused sale's line comes above the board while the seller is on it:
     // it keeps its room, so the numbers stay where they were aimed at.
-    QStringList room{offlineText()};
-    if (m_error)
-        room << *m_error;
-    m_errorLine->keepRoomFor(room);
+    keepRefusalRoom(m_errorLine);
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(!m_loading && m_error);
     m_hint->setVisible(!m_loading);

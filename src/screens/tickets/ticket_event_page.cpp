@@ -6,6 +6,7 @@
 #include "l10n/locale_controller.h"
 #include "screens/tickets/event_form_section.h"
 #include "shell/ai_draft_sheet.h"
+#include "shell/refusal_room.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
@@ -104,11 +105,8 @@ void TicketEventPage::render() {
     renderTitle();
     // A refused save, draw or numbers' run says so above the page while the
     // user is on it: the line keeps its room, so the form and the cards under
-    // it stay where they were aimed at. A longer refusal keeps its own.
-    QStringList room{offlineText()};
-    if (m_error)
-        room << *m_error;
-    m_errorLine->keepRoomFor(room);
+    // it stay where they were aimed at.
+    keepRefusalRoom(m_errorLine, {}, {QStringLiteral("time_backwards"), QStringLiteral("quantity_below_sold")});
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
     if (m_deleteButton)

@@ -15,6 +15,7 @@
 #include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_paper.h"
 #include "screens/tickets/ticket_send.h"
+#include "shell/refusal_room.h"
 #include "ui/auto_paging.h"
 #include "ui/clear_layout.h"
 #include "ui/elided_text.h"
@@ -267,11 +268,8 @@ void TicketListScreen::render() {
     m_summaryHolder->setVisible(!m_first);
     const bool failedEmpty = error() && !m_eventHasTickets;
     // A failed reload's words come above the figures while the user is on
-    // the rows: the line keeps its room. A longer refusal keeps its own.
-    QStringList room{offlineText()};
-    if (error())
-        room << *error();
-    m_errorLine->keepRoomFor(room);
+    // the rows: the line keeps its room.
+    keepRefusalRoom(m_errorLine);
     m_errorLine->setText(error().value_or(QString()));
     m_errorLine->setVisible(error() && !failedEmpty);
     renderSummary();

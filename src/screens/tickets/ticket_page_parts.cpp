@@ -86,6 +86,13 @@ void showPlates(QVBoxLayout *slot, TicketBasket &basket, const std::function<voi
     }
 }
 
+QString nothingCounted() { return tr2("Elige cuántos vas a vender", "Choose how many you are selling"); }
+
+QStringList basketRefusals() {
+    return {QStringLiteral("nothing_to_sell"), QStringLiteral("event_not_selling"),
+            QStringLiteral("extra_needs_a_plate"), QStringLiteral("not_an_extra"), QStringLiteral("not_enough_left")};
+}
+
 void guardBuyer(QWidget *form) {
     Navigator::guardLeave(form, [] {
         return LeaveQuestion::forNew(tr2("¿Descartar los datos del comprador?", "Discard the buyer's details?"));

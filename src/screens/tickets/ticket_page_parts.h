@@ -7,6 +7,7 @@
 #include "ui/kit/card.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -40,6 +41,12 @@ Card *panel(Card::Look look, ColorRole role, QWidget *parent);
 // Fills the slot with a stepper per plate of the basket, dropping the ones it
 // held; changed runs after every step.
 void showPlates(QVBoxLayout *slot, TicketBasket &basket, const std::function<void()> &changed);
+
+// Why a basket with nothing counted is not sold nor handed over.
+QString nothingCounted();
+// The codes the server refuses a basket with (sold or handed over), whose
+// sentences the app words itself: its refusal line keeps their room.
+QStringList basketRefusals();
 
 // Guards a sheet or dialog that asks who bought some numbers: a name or a
 // phone typed there is not dropped by Escape.

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "screens/tickets/ticket_page_parts.h"
+#include "shell/refusal_room.h"
 #include "ui/first_failing.h"
 #include "ui/keep_room.h"
 #include "ui/kit/button.h"
@@ -190,6 +191,9 @@ void TicketProductSheet::render() {
     // The fields are filled while the sheet is built; it draws once they all stand.
     if (!m_save)
         return;
+    // A refused save says why at the top of the sheet: the line keeps its
+    // room, so the fields and Save stay under the pointer.
+    keepRefusalRoom(m_errorLine, {}, {QStringLiteral("quantity_below_sold")});
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
     const std::optional<qint64> price = typedCents(m_price->text());

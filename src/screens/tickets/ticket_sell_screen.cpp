@@ -9,6 +9,7 @@
 #include "l10n/locale_controller.h"
 #include "screens/tickets/ticket_page_parts.h"
 #include "screens/tickets/ticket_sold_sheet.h"
+#include "shell/refusal_room.h"
 #include "ui/confirm_dialog.h"
 #include "ui/kit/button.h"
 #include "ui/kit/notice_box.h"
@@ -156,6 +157,9 @@ void TicketSellScreen::basketChanged() {
 }
 
 void TicketSellScreen::render() {
+    // The line comes as Charge is refused and goes with the next "+" or "-":
+    // it keeps its room, so the plates under it stay under the pointer.
+    keepRefusalRoom(m_errorLine, {ticket_parts::nothingCounted()}, ticket_parts::basketRefusals());
     m_errorLine->setText(m_error.value_or(QString()));
     m_errorLine->setVisible(m_error.has_value());
     ticket_parts::showPlates(m_platesLayout, m_basket, [this] { basketChanged(); });
@@ -174,7 +178,7 @@ void TicketSellScreen::charge() {
     if (m_busy)
         return;
     if (m_basket.isEmpty()) {
-        m_error = tr2("Elige cuántos vas a vender", "Choose how many you are selling");
+        m_error = ticket_parts::nothingCounted();
         render();
         return;
     }
