@@ -4,6 +4,7 @@
 #include "support/gallery.h"
 #include "support/gallery_case.h"
 #include "support/money_literal.h"
+#include "support/scrolling.h"
 #include "support/server_fixture.h"
 #include "support/test_shard.h"
 
@@ -159,11 +160,18 @@ private slots:
                 }
             }
             LocaleController::instance().setCode(QStringLiteral("es"));
-            page(window, stored(raffle), false);
-            // On a short window the notice's button lies under the actions bar until the page scrolls.
+            auto *rafflePage = page(window, stored(raffle), false);
             verifyAtEachSize(window, QStringLiteral("tickets_event_raffle"),
-                             {QStringLiteral("Qué se rifa"), QStringLiteral("Falta generar los números"),
-                              QStringLiteral("Entregar")});
+                             {QStringLiteral("Qué se rifa"), QStringLiteral("Entregar")});
+            // On a short window the numbers' notice lies under the actions bar until the page scrolls to it.
+            window.frame()->resize(QSize(1024, 700));
+            auto *notice = rafflePage->findChild<QWidget *>(QStringLiteral("eventNumbersCard"));
+            QVERIFY(notice);
+            auto *area = rafflePage->findChild<QScrollArea *>();
+            QVERIFY(area && area->isAncestorOf(notice));
+            QVERIFY(scrollIntoView(area, notice, {notice}));
+            Gallery::verify(window.save(QStringLiteral("tickets_event_raffle_numbers_1024x700"),
+                                        {QStringLiteral("Falta generar los números")}));
             page(window, stored(entry), false);
             verifyAtEachSize(window, QStringLiteral("tickets_event_entry"),
                              {QStringLiteral("Agrega la entrada y su precio"), QStringLiteral("Agregar la entrada")});
