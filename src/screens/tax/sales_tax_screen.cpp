@@ -42,7 +42,6 @@ namespace {
 constexpr int kSalesTaxSpinnerSize = 32;
 constexpr int kSalesTaxExactMs = 4000;
 constexpr int kSalesTaxZipOnlyMs = 8000;
-constexpr int kSalesTaxFabRoom = 96; // below the list, so the floating button never covers the last rate
 constexpr int kSalesTaxHomeWidth = 110;
 
 QVBoxLayout *salesTaxColumn(QWidget *w) { return static_cast<QVBoxLayout *>(w->layout()); }
@@ -76,7 +75,7 @@ SalesTaxScreen::SalesTaxScreen(ApiService &api, Session &session, QWidget *paren
     setupStates();
     m_list = new QWidget(this);
     auto *column = new QVBoxLayout(m_list);
-    column->setContentsMargins(0, 0, 0, kSalesTaxFabRoom);
+    column->setContentsMargins(0, 0, 0, Metrics::kFabRoom);
     column->setSpacing(Metrics::kSectionGap);
     body()->addWidget(m_list);
     setupIntro();
