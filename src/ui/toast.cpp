@@ -1,6 +1,7 @@
 #include "ui/toast.h"
 
 #include "ui/icon.h"
+#include "ui/kit/button.h"
 #include "ui/motion.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -28,24 +29,46 @@ constexpr int kFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter;
 
 QFont messageFont() { return themeFont(TextStyle::BodyStrong); }
 
-// The floating buttons named so far; a button gone drops out by itself. A
-// list of them, not a search of the window: a snack bar is placed on every
-// frame of its slide.
-QList<QPointer<QWidget>> &floatingButtons() {
+// The buttons named so far (every action button of the kit names itself as
+// it is made); a button gone drops out by itself. A list of them, not a
+// search of the window: a snack bar is placed on every frame of its slide.
+QList<QPointer<QWidget>> &clearedButtons() {
     static QList<QPointer<QWidget>> buttons;
     return buttons;
 }
 
+// Whether w is one a snack bar keeps clear of now: a kit button only while
+// it is an action (a row, a chip or a link it may have become is not).
+bool keptClear(const QWidget *w) {
+    const auto *button = qobject_cast<const Button *>(w);
+    return !button || button->isAction();
+}
+
+// What of w shows in host: its rectangle cut by each widget around it, so a
+// button scrolled out of a scroll area's view takes no room.
+QRect shownIn(const QWidget *w, const QWidget *host) {
+    QRect shown(w->mapTo(host, QPoint()), w->size());
+    for (const QWidget *up = w->parentWidget(); up && up != host; up = up->parentWidget())
+        shown &= QRect(up->mapTo(host, QPoint()), up->size());
+    return shown;
+}
+
 // Where a snack bar standing at `box` (in host's coordinates) rises to, to
-// clear every floating button on view in host: above the highest one it
-// would touch, so a column of them is cleared whole.
-QRect clearOfFloatingButtons(const QWidget *host, QRect box) {
+// clear every named button on view in the route on top (a page, a sheet or
+// a dialog; what lies under a sheet takes no clicks): above the highest one
+// it would touch, so a column of them (a form's foot) is cleared whole.
+QRect clearOfButtons(const QWidget *host, QRect box) {
+    const QWidget *top = host;
+    if (const auto *navigator = qobject_cast<const Navigator *>(host); navigator && navigator->topRoute())
+        top = navigator->topRoute();
     QList<QRect> buttons;
-    for (const QPointer<QWidget> &w : std::as_const(floatingButtons())) {
-        if (w && w->isVisible() && host->isAncestorOf(w))
-            buttons.append(QRect(w->mapTo(host, QPoint()), w->size()));
+    for (const QPointer<QWidget> &w : std::as_const(clearedButtons())) {
+        if (!w || !w->isVisible() || !top->isAncestorOf(w) || !keptClear(w))
+            continue;
+        if (const QRect shown = shownIn(w, host); !shown.isEmpty())
+            buttons.append(shown);
     }
-    for (bool moved = true; moved;) {
+    for (bool moved = true; moved && box.top() > 0;) {
         moved = false;
         for (const QRect &button : std::as_const(buttons)) {
             if (box.intersects(button)) {
@@ -54,12 +77,15 @@ QRect clearOfFloatingButtons(const QWidget *host, QRect box) {
             }
         }
     }
+    // A bar above the window says nothing: it stays on view at worst.
+    if (box.top() < 0)
+        box.moveTop(0);
     return box;
 }
 } // namespace
 
 void Toast::keepClearOf(QWidget *button) {
-    QList<QPointer<QWidget>> &buttons = floatingButtons();
+    QList<QPointer<QWidget>> &buttons = clearedButtons();
     buttons.removeIf([](const QPointer<QWidget> &b) { return b.isNull(); });
     if (!buttons.contains(button))
         buttons.append(button);
@@ -84,8 +110,13 @@ Toast::Toast(const QString &message, bool bad, int durationMs, Placement placeme
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(message);
     host->installEventFilter(this);
-    if (auto *navigator = qobject_cast<Navigator *>(host))
+    if (auto *navigator = qobject_cast<Navigator *>(host)) {
         navigator->addFloating(this);
+        // A sheet or a dialog opened or closed under the bar brings other
+        // buttons to clear.
+        if (placement == Placement::Bottom)
+            connect(navigator, &Navigator::routesChanged, this, &Toast::place);
+    }
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_progress = v.toDouble();
@@ -149,7 +180,7 @@ void Toast::place() {
         return;
     }
     const QRect rest(x - kShadow, m_host->height() - 16 - boxHeight - kShadow, width + 2 * kShadow, h);
-    setGeometry(clearOfFloatingButtons(m_host, rest).translated(0, slide));
+    setGeometry(clearOfButtons(m_host, rest).translated(0, slide));
 }
 
 void Toast::paintEvent(QPaintEvent *) {

@@ -27,7 +27,6 @@
 #include "ui/navigator.h"
 #include "ui/refresh_keys.h"
 #include "ui/snack_bar.h"
-#include "ui/toast.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -87,7 +86,6 @@ SalesTaxScreen::SalesTaxScreen(ApiService &api, Session &session, QWidget *paren
     m_add->setIconName(QStringLiteral("add"));
     m_add->setCompact(true);
     m_add->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    Toast::keepClearOf(m_add);
     connect(m_add, &QAbstractButton::clicked, this, [this] { editRate(); });
     addRefreshKeys(this, [this] { load(); });
     onLanguageChange(this, [this, report] {

@@ -9,7 +9,6 @@
 #include "ui/kit/list_page_body.h"
 #include "ui/metrics.h"
 #include "ui/refresh_keys.h"
-#include "ui/toast.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -82,7 +81,6 @@ Button *ListPage::addFab(const QString &objectName, const QString &iconName) {
     m_fab->setIconName(iconName);
     m_fab->setCompact(true);
     m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    Toast::keepClearOf(m_fab);
     m_body->setBottomRoom(Metrics::kFabRoom);
     return m_fab;
 }
