@@ -94,17 +94,17 @@ QList<Toast *> toastsOf(QWidget *host) {
     return host->findChildren<Toast *>(QStringLiteral("toast"), Qt::FindDirectChildrenOnly);
 }
 
-// A page of kit pieces (rows of buttons, spacing) whose last row stands at
+// A page of kit pieces (rows of buttons, fields) whose last row stands at
 // the foot of the window.
-QWidget *pageWithFoot(const QList<QList<Button *>> &rows) {
+QWidget *pageWithFoot(const QList<QList<QWidget *>> &rows) {
     auto *page = plainPage(QStringLiteral("form"));
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, Metrics::kSpace16);
     column->addStretch(1);
-    for (const QList<Button *> &row : rows) {
+    for (const QList<QWidget *> &row : rows) {
         auto *line = new QHBoxLayout;
-        for (Button *b : row)
-            line->addWidget(b);
+        for (QWidget *w : row)
+            line->addWidget(w);
         column->addLayout(line);
     }
     return page;
@@ -117,9 +117,9 @@ Button *namedButton(const char *name, Button::Kind kind) {
 }
 
 // What the snack bar tests lay out: a form's foot, a sheet's, a column of
-// actions; and what a bar leaves where it stands: a list's rows, a Save
-// scrolled away, a page's Save under a sheet.
-enum class SnackScene { PageFoot, SheetFoot, ActionColumn, ListRows, ScrolledAway, UnderSheet };
+// actions, a refused field over Save; and what a bar leaves where it
+// stands: a list's rows, a Save scrolled away, a page's Save under a sheet.
+enum class SnackScene { PageFoot, SheetFoot, ActionColumn, RefusedField, ListRows, ScrolledAway, UnderSheet };
 
 void buildSnackScene(Gallery::Window &window, SnackScene scene) {
     Navigator *nav = window.navigator();
@@ -153,8 +153,15 @@ void buildSnackScene(Gallery::Window &window, SnackScene scene) {
                                   {namedButton("save", Button::Kind::Gradient)},
                                   {namedButton("send", Button::Kind::Tonal), namedButton("mark", Button::Kind::Tonal)}}));
         return;
+    case SnackScene::RefusedField: {
+        auto *series = new TextField(QStringLiteral("Serie de facturas"));
+        series->setName(QStringLiteral("series"));
+        series->setFailing(true);
+        window.show(pageWithFoot({{series}, {namedButton("save", Button::Kind::Primary)}}));
+        return;
+    }
     case SnackScene::ListRows: {
-        QList<QList<Button *>> rows;
+        QList<QList<QWidget *>> rows;
         for (int i = 0; i < 14; ++i)
             rows.append({namedButton("row", Button::Kind::Row)});
         window.show(pageWithFoot(rows));
@@ -547,9 +554,9 @@ private slots:
     }
 
     // A snack bar rises above the action buttons at the foot of the route on
-    // top (a page's, a sheet's, a column of them) and leaves where it stands
-    // over what is no such button: a list's rows, a Save scrolled out of
-    // view, a page's Save under a sheet.
+    // top (a page's, a sheet's, a column of them), and above a refused field
+    // over them, and leaves where it stands over what is no such button: a
+    // list's rows, a Save scrolled out of view, a page's Save under a sheet.
     void snackBarClearOfTheFoot_data() {
         QTest::addColumn<int>("scene");
         QTest::addColumn<QSize>("size");
@@ -561,6 +568,8 @@ private slots:
             << int(SnackScene::ActionColumn) << Gallery::kPhone << QStringList{"preview", "save", "send", "mark"};
         QTest::newRow("a column of actions, 1200x800")
             << int(SnackScene::ActionColumn) << QSize(1200, 800) << QStringList{"preview", "save", "send", "mark"};
+        QTest::newRow("a refused field over Save")
+            << int(SnackScene::RefusedField) << Gallery::kPhone << QStringList{"seriesField", "save"};
         QTest::newRow("a list's rows") << int(SnackScene::ListRows) << Gallery::kPhone << QStringList();
         QTest::newRow("a Save scrolled away") << int(SnackScene::ScrolledAway) << Gallery::kPhone << QStringList();
         QTest::newRow("a page's Save under a sheet") << int(SnackScene::UnderSheet) << QSize(1200, 800) << QStringList();
@@ -581,7 +590,7 @@ private slots:
         QVERIFY(bar);
         QList<QWidget *> buttons;
         for (const QString &name : clear) {
-            buttons << window.navigator()->topRoute()->findChild<Button *>(name);
+            buttons << window.navigator()->topRoute()->findChild<QWidget *>(name);
             QVERIFY2(buttons.last() && buttons.last()->isVisible(), qPrintable(name));
         }
         QCOMPARE(SnackBars::covered(buttons), QStringList());

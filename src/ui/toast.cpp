@@ -2,6 +2,7 @@
 
 #include "ui/icon.h"
 #include "ui/kit/button.h"
+#include "ui/kit/text_field.h"
 #include "ui/motion.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -29,19 +30,24 @@ constexpr int kFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter;
 
 QFont messageFont() { return themeFont(TextStyle::BodyStrong); }
 
-// The buttons named so far (every action button of the kit names itself as
-// it is made); a button gone drops out by itself. A list of them, not a
+// The widgets named so far (the kit's buttons and text fields name
+// themselves as they are made); one gone drops out by itself. A list of them, not a
 // search of the window: a snack bar is placed on every frame of its slide.
 QList<QPointer<QWidget>> &clearedButtons() {
     static QList<QPointer<QWidget>> buttons;
     return buttons;
 }
 
-// Whether w is one a snack bar keeps clear of now: a kit button only while
-// it is an action (a row, a chip or a link it may have become is not).
+// Whether w is one a snack bar keeps clear of now: a kit button while it is
+// an action (a row, a chip or a link it may have become is not), a text
+// field while it is marked refused (the bar may be saying why, often just
+// above the Save it also clears).
 bool keptClear(const QWidget *w) {
-    const auto *button = qobject_cast<const Button *>(w);
-    return !button || button->isAction();
+    if (const auto *button = qobject_cast<const Button *>(w))
+        return button->isAction();
+    if (const auto *field = qobject_cast<const TextField *>(w))
+        return field->isFailing();
+    return true;
 }
 
 // What of w shows in host: its rectangle cut by each widget around it, so a
@@ -54,7 +60,7 @@ QRect shownIn(const QWidget *w, const QWidget *host) {
 }
 
 // Where a snack bar standing at `box` (in host's coordinates) rises to, to
-// clear every named button on view in the route on top (a page, a sheet or
+// clear every named widget on view in the route on top (a page, a sheet or
 // a dialog; what lies under a sheet takes no clicks): above the highest one
 // it would touch, so a column of them (a form's foot) is cleared whole.
 QRect clearOfButtons(const QWidget *host, QRect box) {
@@ -139,6 +145,11 @@ Toast::Toast(const QString &message, bool bad, int durationMs, Placement placeme
         m_progress = 1;
         place();
     }
+    // A screen that says something in a snack bar goes on drawing what its
+    // answer changed (a field marked refused, a section redrawn) before the
+    // loop turns: the bar is placed again once it has.
+    if (placement == Placement::Bottom)
+        QTimer::singleShot(0, this, &Toast::place);
     // The duration counts from the start of the entrance; the timer dies with the toast.
     QTimer::singleShot(durationMs, this, &Toast::leave);
 }

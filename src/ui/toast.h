@@ -28,7 +28,8 @@ public:
     // in the route on top, a snack bar that would cover it rises above it,
     // rather than cover what the user is about to click. Every action button
     // of the kit (a form's Save and the buttons beside it, a dialog's, a
-    // list's floating one) names itself as it is made.
+    // list's floating one) names itself as it is made, and so does every
+    // text field, kept clear of while it is marked refused.
     static void keepClearOf(QWidget *button);
 
 protected:
