@@ -9,6 +9,8 @@
 #include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/snack_bars.h"
+#include "support/window_input.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -41,6 +43,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -451,6 +454,48 @@ private slots:
         QCOMPARE(spinner.shown, 1);
         QCOMPARE(host.window.toastText(), QStringLiteral("Customer saved"));
         QCOMPARE(host.names(), (QStringList{"Ana", "Bruno"}));
+    }
+
+    // Without a connection, Save says so in a snack bar that leaves the
+    // dialog's Save clear, for the next click once the connection is back.
+    void offlineSnackClearOfSave_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("said");
+        const QString en = QStringLiteral("No internet connection. Check your connection and try again.");
+        QTest::newRow("en, 1200x800") << "en" << QSize(1200, 800) << en;
+        QTest::newRow("es, 1200x800") << "es" << QSize(1200, 800)
+                                      << QStringLiteral(
+                                             "Sin conexión a internet. Revisa tu conexión e inténtalo de nuevo.");
+        QTest::newRow("en, phone") << "en" << Gallery::kPhone << en;
+    }
+    void offlineSnackClearOfSave() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        QFETCH(QString, said);
+        // The app's language and the one its calls answer in.
+        LocaleController::instance().setCode(language);
+        const QString wasLocale = AppSession::session().locale();
+        AppSession::session().setLocaleLocal(language);
+        const auto locale = qScopeGuard([wasLocale] { AppSession::session().setLocaleLocal(wasLocale); });
+        Gallery::Window window(size);
+        CustomerEditor *editor = openEditor(window, std::nullopt);
+        QVERIFY(editor);
+        type(editor, "customerName", QStringLiteral("Bruno"));
+        const QString before = config::backendBaseUrl();
+        config::setBackendBaseUrlForTests(QStringLiteral("http://127.0.0.1:9"));
+        const auto restore = qScopeGuard([before] { config::setBackendBaseUrlForTests(before); });
+        auto *save = editor->findChild<QWidget *>(QStringLiteral("customerSave"));
+        WindowInput::bringIntoView(save);
+        letLayoutsRun();
+        WindowInput::click(save);
+        QTRY_COMPARE_WITH_TIMEOUT(window.toastText(), said, 10000);
+        QVERIFY(WindowInput::settle());
+        QCOMPARE(window.navigator()->topRoute(), editor);
+        QCOMPARE(SnackBars::covered({save}), QStringList());
+        Gallery::verify(window.save(
+            QStringLiteral("customer_editor_offline_%1_%2x%3").arg(language).arg(size.width()).arg(size.height()),
+            {said}));
     }
 
     // What a save sends, key for key.

@@ -4,6 +4,7 @@
 #include "support/gallery.h"
 #include "support/money_literal.h"
 #include "support/private_paths.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/scrolling.h"
 #include "support/server_fixture.h"
@@ -37,6 +38,7 @@
 #include "ui/kit/account_avatar.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/segmented_control.h"
+#include "ui/metrics.h"
 #include "ui/modal_layer.h"
 #include "ui/navigator.h"
 #include "ui/search_sort_bar.h"
@@ -87,6 +89,7 @@ class TestHome : public QObject {
 
     std::unique_ptr<ServerFixture> m_fx;
     ServerFixture::Account m_account;
+    QMap<int, qint64> m_roomBooks; // the books of roomUnderLastRow, by their number of entries
 
     // A new book of the signed-in user, made active.
     qint64 newBook(const QString &name, const QString &currency = QStringLiteral("PEN")) {
@@ -372,6 +375,46 @@ private slots:
             QTRY_COMPARE(header->height(), header->sizeHint().height());
             QTRY_COMPARE(card->y(), header->geometry().bottom() + 1);
         }
+    }
+
+    // Scrolled to its end, the list leaves the floating button's room under
+    // its last row and no more, however many rows it holds: each row asks
+    // for the height it is drawn at.
+    void roomUnderLastRow_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QSize>("size");
+        for (int count : {10, 40, 200})
+            for (QSize size : {QSize(1400, 900), QSize(900, 700)})
+                QTest::addRow("%d entries, %dx%d", count, size.width(), size.height()) << count << size;
+    }
+    void roomUnderLastRow() {
+        QFETCH(int, count);
+        QFETCH(QSize, size);
+        if (!m_roomBooks.contains(count)) {
+            const qint64 book = newBook(QStringLiteral("Room %1").arg(count));
+            QVERIFY(book);
+            for (int i = 0; i < count; ++i)
+                post(book, i % 3 ? QStringLiteral("income") : QStringLiteral("expense"), 10 + i,
+                     i % 2 ? QStringLiteral("Ventas del día") : QStringLiteral("Compra a distribuidora"), i * 200 + 1);
+            m_roomBooks.insert(count, book);
+        }
+        api().session().setActiveIssueToTrack(m_roomBooks.value(count));
+        Opened o{std::make_unique<Gallery::Window>(size), new HomeScreen(api(), api().session())};
+        o.window->show(o.home);
+        waitLoaded(o.home);
+        QScrollArea *scroll = o.home->listScroll();
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QVERIFY(scrollToEndUntil(
+            bar, [&] { return cards(o.home).size() == count; }, 20000));
+        letLayoutsRun();
+        bar->setValue(bar->maximum());
+        QWidget *view = scroll->viewport();
+        // The list runs past the view, so its end is where the layout put it.
+        QVERIFY(scroll->widget()->height() > view->height());
+        const QList<EntryCard *> rows = cards(o.home);
+        EntryCard *last = *std::max_element(rows.begin(), rows.end(),
+                                            [](const EntryCard *a, const EntryCard *b) { return a->y() < b->y(); });
+        QCOMPARE(view->height() - last->mapTo(view, QPoint(0, last->height())).y(), Metrics::kFabRoom);
     }
 
     // Only the newest reload applies its answers: a reload asked before a

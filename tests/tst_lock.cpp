@@ -2,6 +2,7 @@
 // signing out from the lock screen.
 #include "support/gallery.h"
 #include "support/private_paths.h"
+#include "support/screen_host.h"
 #include "support/shell_scene.h"
 
 #include "api/api_service.h"
@@ -24,6 +25,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -199,6 +201,57 @@ private slots:
         lock->unlock(QStringLiteral("r"), nullptr, [&answer](bool ok) { answer = ok; });
         QTRY_VERIFY(answer);
         QCOMPARE(prompts, 3);
+    }
+
+    // The prompt grows with its reason, however many lines it takes at the
+    // prompt's width: the password field keeps the kit's height and the
+    // reason shows whole.
+    void promptGrowsWithItsReason_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QSize>("size");
+        const QString turnOn = QStringLiteral("Confirma que eres tú para activar el bloqueo");
+        QTest::newRow("es, turning on, 1200x800") << "es" << turnOn << QSize(1200, 800);
+        QTest::newRow("es, turning on, 1400x900") << "es" << turnOn << QSize(1400, 900);
+        QTest::newRow("es, turning on, phone") << "es" << turnOn << Gallery::kPhone;
+        QTest::newRow("en, turning on, 1200x800")
+            << "en" << QStringLiteral("Confirm it is you to turn the lock on") << QSize(1200, 800);
+        QTest::newRow("es, one line, 1200x800") << "es" << QStringLiteral("Desbloquea Tarvik") << QSize(1200, 800);
+        QTest::newRow("es, three lines, 1200x800")
+            << "es"
+            << QStringLiteral("Confirma que eres tú para activar el bloqueo de Tarvik en esta computadora, "
+                              "que pedirá tu contraseña cada vez que vuelvas")
+            << QSize(1200, 800);
+    }
+    void promptGrowsWithItsReason() {
+        QFETCH(QString, language);
+        QFETCH(QString, reason);
+        QFETCH(QSize, size);
+        LocaleController::instance().setCode(language);
+        Client c;
+        auto lock = makeLock(*c.prefs, false);
+        Gallery::Window window(size);
+        window.show(label(QStringLiteral("profile")));
+        std::optional<bool> answer;
+        lock->enable(reason, nullptr, [&answer](bool ok) { answer = ok; });
+        QTRY_VERIFY(UnlockPrompt::current());
+        UnlockPrompt *prompt = UnlockPrompt::current();
+        letLayoutsRun();
+        auto *why = prompt->findChild<QLabel *>(QStringLiteral("unlockReason"));
+        QCOMPARE(why->text(), reason);
+        QVERIFY2(why->height() >= why->heightForWidth(why->width()),
+                 qPrintable(QStringLiteral("%1 px for %2").arg(why->height()).arg(why->heightForWidth(why->width()))));
+        QWidget *box = prompt->findChild<QLineEdit *>(QStringLiteral("unlockPassword"))->parentWidget();
+        QCOMPARE(box->height(), box->sizeHint().height());
+        auto *submit = prompt->findChild<Button *>(QStringLiteral("unlockSubmit"));
+        QCOMPARE(submit->height(), submit->sizeHint().height());
+        Gallery::verify(window.save(QStringLiteral("shell_lock_turn_on_%1")
+                                        .arg(QTest::currentDataTag())
+                                        .replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_")),
+                                    {reason}));
+        prompt->cancel();
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(!*answer && !lock->enabled());
     }
 
     // The plain cover shows while the app is not active, and blocks what lies beneath.

@@ -22,7 +22,9 @@
 #include "support/leave_question.h"
 #include "support/money_literal.h"
 #include "support/quote_fixture.h"
+#include "support/snack_bars.h"
 #include "support/typed_money_cases.h"
+#include "ui/app_frame.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
@@ -1048,6 +1050,66 @@ private slots:
             QTEST(s->findChild<QAbstractButton *>(QStringLiteral("markSent"))->text(), "mark");
             QCOMPARE(labelText(s, "sendCaption").startsWith(u"The customer can sign it from the link"), status == u"sent");
         }
+    }
+
+    // A success said in a snack bar leaves the builder's foot clear: the
+    // actions at the end of the form the user just clicked among, on a
+    // large window where they stand at the window's foot.
+    void successSnackClearOfTheFoot_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("Quote saved") << "en"
+                                     << "saveQuote"
+                                     << "Quote saved";
+        QTest::newRow("Presupuesto guardado") << "es"
+                                              << "saveQuote"
+                                              << "Presupuesto guardado";
+        QTest::newRow("Marked as sent") << "en"
+                                        << "markSent"
+                                        << "Marked as sent";
+        QTest::newRow("Marcada como enviada") << "es"
+                                              << "markSent"
+                                              << "Marcada como enviada";
+    }
+    void successSnackClearOfTheFoot() {
+        QFETCH(QString, language);
+        QFETCH(QString, clicked);
+        QFETCH(QString, said);
+        LocaleController::instance().setCode(language);
+        std::optional<qint64> id;
+        if (clicked == u"markSent") {
+            QJsonObject body = quoteJson(QStringLiteral("Boda Rojas"), {lineJson("Arreglo", "item", 10, 80)});
+            body["customerName"] = "Ana";
+            id = call("POST", "/api/budgets", body).json.value("id").toInteger();
+        }
+        Host host(id, QStringLiteral("service"), QSize(1200, 800));
+        BudgetBuilderScreen *s = host.screen;
+        if (id)
+            type(s, "customerEmail", "ana.boda@example.com");
+        else
+            type(s, "serviceLabel", "Globos");
+        auto *button = s->findChild<QWidget *>(clicked);
+        WindowInput::bringIntoView(button);
+        letLayoutsRun();
+        QSignalSpy saved(s, &BudgetBuilderScreen::saveFinished);
+        QSignalSpy acted(s->flows(), &BudgetStatusFlows::actionFinished);
+        WindowInput::click(button);
+        if (id) {
+            QTRY_VERIFY(host.window.navigator()->findChild<QWidget *>(QStringLiteral("confirmYes")));
+            WindowInput::click(host.window.navigator()->findChild<QWidget *>(QStringLiteral("confirmYes")));
+            QVERIFY(acted.wait(5000));
+        } else {
+            QVERIFY(saved.wait(5000));
+        }
+        QVERIFY(WindowInput::settle());
+        QCOMPARE(host.window.toastText(), said);
+        QList<QWidget *> foot;
+        for (const char *name : {"previewWeb", "previewPdf", "saveQuote", "sendToCustomer", "markSent"})
+            foot << s->findChild<QWidget *>(QString::fromLatin1(name));
+        QVERIFY(SnackBars::onView(host.window.frame()));
+        QCOMPARE(SnackBars::covered(foot), QStringList());
+        Gallery::verify(host.window.save(QStringLiteral("quote_builder_snack_%1_%2").arg(clicked, language), {said}));
     }
 
     // Marking as sent asks naming the typed e-mail, sends it, and the mail drop

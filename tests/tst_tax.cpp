@@ -3,9 +3,11 @@
 // the load racing a save), and the receipt share sheet's channels.
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
-#include "support/screen_host.h"
+#include "support/snack_bars.h"
+#include "support/window_input.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -36,6 +38,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -173,6 +176,45 @@ private slots:
     }
 
     // ---- Settings ---------------------------------------------------------------------
+
+    // A refused series is said in a snack bar that leaves Save and the
+    // refused field just above it clear, for the click once it is mended.
+    void refusalSnackClearOfFieldAndSave_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("en") << "en"
+                            << "The factura series is an F and three letters or digits, such as F001.";
+        QTest::newRow("es") << "es"
+                            << "La serie de facturas es una F y tres letras o números, como F001.";
+    }
+    void refusalSnackClearOfFieldAndSave() {
+        QFETCH(QString, language);
+        QFETCH(QString, said);
+        // The app's language and the account's, which the server answers in.
+        LocaleController::instance().setCode(language);
+        const QString was = m_server->call("GET", "/api/me", {}, m_owner.token).json.value("locale").toString();
+        QVERIFY(!was.isEmpty());
+        QCOMPARE(m_server->call("PATCH", "/api/profile", {{"locale", language}}, m_owner.token).status, 200);
+        const auto back = qScopeGuard([this, was] {
+            m_server->call("PATCH", "/api/profile", {{"locale", was}}, m_owner.token);
+        });
+        freshBook(QStringLiteral("Serie %1").arg(language));
+        Host host(QSize(1200, 800));
+        for (const auto &[name, text] : {std::pair{"sunatRuc", "20601234565"}, std::pair{"sunatSerieFactura", "B001"}}) {
+            host.edit(name)->selectAll();
+            QTest::keyClicks(host.edit(name), QString::fromLatin1(text));
+        }
+        QWidget *save = host.widget("sunatSave");
+        WindowInput::bringIntoView(save);
+        letLayoutsRun();
+        WindowInput::click(save);
+        QTRY_COMPARE_WITH_TIMEOUT(host.window.toastText(), said, 5000);
+        QVERIFY(WindowInput::settle());
+        QWidget *series = host.field("sunatSerieFactura");
+        QVERIFY(host.field("sunatSerieFactura")->isFailing());
+        QCOMPARE(SnackBars::covered({series, save}), QStringList());
+        Gallery::verify(host.window.save(QStringLiteral("sunat_series_refused_%1").arg(language), {said}));
+    }
 
     // A book without an issuer: empty fields, the default series, both switches off, nothing loaded;
     // turning issuing on says what is missing and sends nothing.

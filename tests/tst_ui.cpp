@@ -1,6 +1,7 @@
 // Theme, navigator, sheets, dialogs, toasts and the control kit, driven as real widgets.
 #include "support/gallery.h"
 #include "support/private_paths.h"
+#include "support/snack_bars.h"
 #include "support/wheel.h"
 
 #include "screens/routes/route_table.h"
@@ -43,6 +44,7 @@
 #include "ui/reading_notice.h"
 #include "ui/search_texts.h"
 #include "ui/show_more_footer.h"
+#include "ui/snack_bar.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
 #include "ui/two_line_text.h"
@@ -53,6 +55,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,6 +92,100 @@ QWidget *plainPage(const QString &name) {
 
 QList<Toast *> toastsOf(QWidget *host) {
     return host->findChildren<Toast *>(QStringLiteral("toast"), Qt::FindDirectChildrenOnly);
+}
+
+// A page of kit pieces (rows of buttons, fields) whose last row stands at
+// the foot of the window.
+QWidget *pageWithFoot(const QList<QList<QWidget *>> &rows) {
+    auto *page = plainPage(QStringLiteral("form"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(Metrics::kPageSide, 0, Metrics::kPageSide, Metrics::kSpace16);
+    column->addStretch(1);
+    for (const QList<QWidget *> &row : rows) {
+        auto *line = new QHBoxLayout;
+        for (QWidget *w : row)
+            line->addWidget(w);
+        column->addLayout(line);
+    }
+    return page;
+}
+
+Button *namedButton(const char *name, Button::Kind kind) {
+    auto *button = new Button(QString::fromLatin1(name), kind);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+// What the snack bar tests lay out: a form's foot, a sheet's, a column of
+// actions, a refused field over Save; and what a bar leaves where it
+// stands: a list's rows, a Save scrolled away, a page's Save under a sheet.
+enum class SnackScene { PageFoot, SheetFoot, ActionColumn, RefusedField, ListRows, ScrolledAway, UnderSheet };
+
+void buildSnackScene(Gallery::Window &window, SnackScene scene) {
+    Navigator *nav = window.navigator();
+    switch (scene) {
+    case SnackScene::PageFoot:
+    case SnackScene::UnderSheet:
+        window.show(pageWithFoot({{namedButton("save", Button::Kind::Primary)}}));
+        if (scene == SnackScene::UnderSheet) {
+            auto *sheet = plainPage(QStringLiteral("sheet"));
+            (new QVBoxLayout(sheet))->addWidget(new TextField(QStringLiteral("Nombre"), sheet));
+            nav->showSheet(sheet);
+        }
+        return;
+    case SnackScene::SheetFoot: {
+        window.show(plainPage(QStringLiteral("base")));
+        auto *sheet = plainPage(QStringLiteral("sheet"));
+        auto *column = new QVBoxLayout(sheet);
+        column->addWidget(new TextField(QStringLiteral("Nombre"), sheet));
+        auto *row = new QHBoxLayout;
+        for (Button *b : {namedButton("cancel", Button::Kind::Outline), namedButton("save", Button::Kind::Primary)}) {
+            b->setParent(sheet);
+            b->setCompact(true);
+            row->addWidget(b);
+        }
+        column->addLayout(row);
+        nav->showSheet(sheet);
+        return;
+    }
+    case SnackScene::ActionColumn:
+        window.show(pageWithFoot({{namedButton("preview", Button::Kind::Outline)},
+                                  {namedButton("save", Button::Kind::Gradient)},
+                                  {namedButton("send", Button::Kind::Tonal), namedButton("mark", Button::Kind::Tonal)}}));
+        return;
+    case SnackScene::RefusedField: {
+        auto *series = new TextField(QStringLiteral("Serie de facturas"));
+        series->setName(QStringLiteral("series"));
+        series->setFailing(true);
+        window.show(pageWithFoot({{series}, {namedButton("save", Button::Kind::Primary)}}));
+        return;
+    }
+    case SnackScene::ListRows: {
+        QList<QList<QWidget *>> rows;
+        for (int i = 0; i < 14; ++i)
+            rows.append({namedButton("row", Button::Kind::Row)});
+        window.show(pageWithFoot(rows));
+        return;
+    }
+    case SnackScene::ScrolledAway: {
+        auto *page = plainPage(QStringLiteral("form"));
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *area = new QScrollArea(page);
+        area->setFixedHeight(400);
+        auto *content = new QWidget;
+        content->setFixedSize(380, 1200);
+        // Below the view, where the window's foot is.
+        Button *save = namedButton("save", Button::Kind::Primary);
+        save->setParent(content);
+        save->setGeometry(Metrics::kPageSide, 760, 300, 54);
+        area->setWidget(content);
+        column->addWidget(area);
+        column->addStretch(1);
+        window.show(page);
+        return;
+    }
+    }
 }
 
 // Nobody but the owner may read, write or enter it.
@@ -454,6 +551,53 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(toastsOf(nav).size(), 1, 1000);
         QCOMPARE(toastsOf(nav).first()->message(), QStringLiteral("Segundo"));
         QTRY_VERIFY_WITH_TIMEOUT(toastsOf(nav).isEmpty(), 2000);
+    }
+
+    // A snack bar rises above the action buttons at the foot of the route on
+    // top (a page's, a sheet's, a column of them), and above a refused field
+    // over them, and leaves where it stands over what is no such button: a
+    // list's rows, a Save scrolled out of view, a page's Save under a sheet.
+    void snackBarClearOfTheFoot_data() {
+        QTest::addColumn<int>("scene");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QStringList>("clear");
+        QTest::newRow("a page's Save") << int(SnackScene::PageFoot) << Gallery::kPhone << QStringList{"save"};
+        QTest::newRow("a sheet's Cancel and Save")
+            << int(SnackScene::SheetFoot) << Gallery::kPhone << QStringList{"cancel", "save"};
+        QTest::newRow("a column of actions, phone")
+            << int(SnackScene::ActionColumn) << Gallery::kPhone << QStringList{"preview", "save", "send", "mark"};
+        QTest::newRow("a column of actions, 1200x800")
+            << int(SnackScene::ActionColumn) << QSize(1200, 800) << QStringList{"preview", "save", "send", "mark"};
+        QTest::newRow("a refused field over Save")
+            << int(SnackScene::RefusedField) << Gallery::kPhone << QStringList{"seriesField", "save"};
+        QTest::newRow("a list's rows") << int(SnackScene::ListRows) << Gallery::kPhone << QStringList();
+        QTest::newRow("a Save scrolled away") << int(SnackScene::ScrolledAway) << Gallery::kPhone << QStringList();
+        QTest::newRow("a page's Save under a sheet") << int(SnackScene::UnderSheet) << QSize(1200, 800) << QStringList();
+    }
+    void snackBarClearOfTheFoot() {
+        QFETCH(int, scene);
+        QFETCH(QSize, size);
+        QFETCH(QStringList, clear);
+        Gallery::Window window(size);
+        window.show(plainPage(QStringLiteral("empty")));
+        SnackBar::show(window.navigator()->currentPage(), QStringLiteral("Guardado"));
+        QVERIFY(SnackBars::onView(window.frame()));
+        const QRect rest = SnackBars::placeOf(SnackBars::onView(window.frame()));
+        buildSnackScene(window, SnackScene(scene));
+        QApplication::processEvents();
+        SnackBar::show(window.navigator()->topRoute(), QStringLiteral("Guardado"));
+        Toast *bar = SnackBars::onView(window.frame());
+        QVERIFY(bar);
+        QList<QWidget *> buttons;
+        for (const QString &name : clear) {
+            buttons << window.navigator()->topRoute()->findChild<QWidget *>(name);
+            QVERIFY2(buttons.last() && buttons.last()->isVisible(), qPrintable(name));
+        }
+        QCOMPARE(SnackBars::covered(buttons), QStringList());
+        if (clear.isEmpty())
+            QCOMPARE(SnackBars::placeOf(bar), rest);
+        else
+            QVERIFY(SnackBars::placeOf(bar).top() >= 0);
     }
 
     // A toast takes no taps and stays above a sheet opened after it; no context shows nothing.

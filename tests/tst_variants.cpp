@@ -10,6 +10,7 @@
 #include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
+#include "support/snack_bars.h"
 #include "support/typed_money_cases.h"
 #include "support/window_input.h"
 
@@ -372,6 +373,48 @@ private slots:
         QCOMPARE(saved.variants.at(1).ownPrice, std::nullopt);
         QCOMPARE(saved.variants.at(1).salePrice, 20.0_money);
         QCOMPARE(saved.stockQty, 3);
+    }
+
+    // Saved from the product's editor, the page closes and says so in a snack
+    // bar that leaves the editor's Save clear, on a large window and a phone.
+    void savedSnackClearOfTheEditorsSave_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("en, 1200x800") << "en" << QSize(1200, 800) << "Colours and sizes saved";
+        QTest::newRow("es, 1200x800") << "es" << QSize(1200, 800) << "Colores y tallas guardados";
+        QTest::newRow("en, phone") << "en" << Gallery::kPhone << "Colours and sizes saved";
+    }
+    void savedSnackClearOfTheEditorsSave() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        QFETCH(QString, said);
+        LocaleController::instance().setCode(language);
+        const auto english = qScopeGuard([] { LocaleController::instance().setCode(QStringLiteral("en")); });
+        const std::optional<Product> product = stored(QStringLiteral("Polo %1").arg(QTest::currentDataTag()),
+                                                      polo().variants);
+        QVERIFY(product && product->id);
+        Gallery::Window window(size);
+        window.show(new QWidget);
+        ProductEditor::open(api(), api().session(), window.navigator()->topRoute(), *product, std::nullopt,
+                            window.frame(), {});
+        auto *editor = qobject_cast<ProductEditor *>(window.navigator()->topRoute());
+        QVERIFY(editor);
+        letLayoutsRun();
+        auto *row = editor->findChild<QWidget *>(QStringLiteral("variantsRow"));
+        WindowInput::bringIntoView(row);
+        WindowInput::click(row);
+        auto *screen = qobject_cast<ProductVariantsScreen *>(window.navigator()->topRoute());
+        QVERIFY(screen);
+        screen->addValue(false, QStringLiteral("L"));
+        WindowInput::click(screen->appBar()->findChild<QWidget *>(QStringLiteral("variantsBarSave")));
+        QTRY_VERIFY_WITH_TIMEOUT(window.navigator()->topRoute() == editor, 10000);
+        QVERIFY(WindowInput::settle());
+        QCOMPARE(window.toastText(), said);
+        QVERIFY(SnackBars::onView(window.frame()));
+        QCOMPARE(SnackBars::covered({editor->findChild<QWidget *>(QStringLiteral("saveProduct"))}), QStringList());
+        Gallery::verify(window.save(
+            QStringLiteral("product_variants_saved_%1_%2x%3").arg(language).arg(size.width()).arg(size.height()), {said}));
     }
 
     // What a save sends (no ids; "salePrice" only on own-priced rows), and a

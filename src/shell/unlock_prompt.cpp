@@ -78,7 +78,15 @@ UnlockPrompt::UnlockPrompt(const QString &reason, std::function<void(bool)> done
     row->addWidget(m_submit);
     body->addLayout(row);
 
-    outer->addWidget(card, 0, Qt::AlignHCenter);
+    // Centred between two stretches, not by an alignment: the column then
+    // asks the card's height at the card's own width, where the reason may
+    // take more lines than at the window's, and the card grows with them
+    // rather than squeeze the field.
+    auto *centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(card);
+    centre->addStretch(1);
+    outer->addLayout(centre);
     outer->addStretch();
 
     connect(m_cancel, &QPushButton::clicked, this, &UnlockPrompt::cancel);

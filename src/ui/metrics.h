@@ -48,6 +48,7 @@ inline constexpr int kControlRadius = kRadius14; // fields, tiles and rows that 
 // Heights of the controls a form is made of.
 inline constexpr int kControlHeight = 52; // a field, a row that opens a chooser
 inline constexpr int kFabHeight = 52;     // the least height of a floating action button
+inline constexpr int kFabRoom = 96;       // under a list's last row, so the floating button never hides it
 inline constexpr int kPillHeight = 44;    // a choice pill
 inline constexpr int kChipHeight = 34;    // a chip
 inline constexpr int kSmallButtonHeight = 28; // a button inside a list row

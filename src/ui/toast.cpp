@@ -1,6 +1,8 @@
 #include "ui/toast.h"
 
 #include "ui/icon.h"
+#include "ui/kit/button.h"
+#include "ui/kit/text_field.h"
 #include "ui/motion.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -28,24 +30,51 @@ constexpr int kFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter;
 
 QFont messageFont() { return themeFont(TextStyle::BodyStrong); }
 
-// The floating buttons named so far; a button gone drops out by itself. A
-// list of them, not a search of the window: a snack bar is placed on every
-// frame of its slide.
-QList<QPointer<QWidget>> &floatingButtons() {
+// The widgets named so far (the kit's buttons and text fields name
+// themselves as they are made); one gone drops out by itself. A list of them, not a
+// search of the window: a snack bar is placed on every frame of its slide.
+QList<QPointer<QWidget>> &clearedButtons() {
     static QList<QPointer<QWidget>> buttons;
     return buttons;
 }
 
+// Whether w is one a snack bar keeps clear of now: a kit button while it is
+// an action (a row, a chip or a link it may have become is not), a text
+// field while it is marked refused (the bar may be saying why, often just
+// above the Save it also clears).
+bool keptClear(const QWidget *w) {
+    if (const auto *button = qobject_cast<const Button *>(w))
+        return button->isAction();
+    if (const auto *field = qobject_cast<const TextField *>(w))
+        return field->isFailing();
+    return true;
+}
+
+// What of w shows in host: its rectangle cut by each widget around it, so a
+// button scrolled out of a scroll area's view takes no room.
+QRect shownIn(const QWidget *w, const QWidget *host) {
+    QRect shown(w->mapTo(host, QPoint()), w->size());
+    for (const QWidget *up = w->parentWidget(); up && up != host; up = up->parentWidget())
+        shown &= QRect(up->mapTo(host, QPoint()), up->size());
+    return shown;
+}
+
 // Where a snack bar standing at `box` (in host's coordinates) rises to, to
-// clear every floating button on view in host: above the highest one it
-// would touch, so a column of them is cleared whole.
-QRect clearOfFloatingButtons(const QWidget *host, QRect box) {
+// clear every named widget on view in the route on top (a page, a sheet or
+// a dialog; what lies under a sheet takes no clicks): above the highest one
+// it would touch, so a column of them (a form's foot) is cleared whole.
+QRect clearOfButtons(const QWidget *host, QRect box) {
+    const QWidget *top = host;
+    if (const auto *navigator = qobject_cast<const Navigator *>(host); navigator && navigator->topRoute())
+        top = navigator->topRoute();
     QList<QRect> buttons;
-    for (const QPointer<QWidget> &w : std::as_const(floatingButtons())) {
-        if (w && w->isVisible() && host->isAncestorOf(w))
-            buttons.append(QRect(w->mapTo(host, QPoint()), w->size()));
+    for (const QPointer<QWidget> &w : std::as_const(clearedButtons())) {
+        if (!w || !w->isVisible() || !top->isAncestorOf(w) || !keptClear(w))
+            continue;
+        if (const QRect shown = shownIn(w, host); !shown.isEmpty())
+            buttons.append(shown);
     }
-    for (bool moved = true; moved;) {
+    for (bool moved = true; moved && box.top() > 0;) {
         moved = false;
         for (const QRect &button : std::as_const(buttons)) {
             if (box.intersects(button)) {
@@ -54,12 +83,15 @@ QRect clearOfFloatingButtons(const QWidget *host, QRect box) {
             }
         }
     }
+    // A bar above the window says nothing: it stays on view at worst.
+    if (box.top() < 0)
+        box.moveTop(0);
     return box;
 }
 } // namespace
 
 void Toast::keepClearOf(QWidget *button) {
-    QList<QPointer<QWidget>> &buttons = floatingButtons();
+    QList<QPointer<QWidget>> &buttons = clearedButtons();
     buttons.removeIf([](const QPointer<QWidget> &b) { return b.isNull(); });
     if (!buttons.contains(button))
         buttons.append(button);
@@ -84,8 +116,13 @@ Toast::Toast(const QString &message, bool bad, int durationMs, Placement placeme
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(message);
     host->installEventFilter(this);
-    if (auto *navigator = qobject_cast<Navigator *>(host))
+    if (auto *navigator = qobject_cast<Navigator *>(host)) {
         navigator->addFloating(this);
+        // A sheet or a dialog opened or closed under the bar brings other
+        // buttons to clear.
+        if (placement == Placement::Bottom)
+            connect(navigator, &Navigator::routesChanged, this, &Toast::place);
+    }
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_progress = v.toDouble();
@@ -108,6 +145,11 @@ Toast::Toast(const QString &message, bool bad, int durationMs, Placement placeme
         m_progress = 1;
         place();
     }
+    // A screen that says something in a snack bar goes on drawing what its
+    // answer changed (a field marked refused, a section redrawn) before the
+    // loop turns: the bar is placed again once it has.
+    if (placement == Placement::Bottom)
+        QTimer::singleShot(0, this, &Toast::place);
     // The duration counts from the start of the entrance; the timer dies with the toast.
     QTimer::singleShot(durationMs, this, &Toast::leave);
 }
@@ -149,7 +191,7 @@ void Toast::place() {
         return;
     }
     const QRect rest(x - kShadow, m_host->height() - 16 - boxHeight - kShadow, width + 2 * kShadow, h);
-    setGeometry(clearOfFloatingButtons(m_host, rest).translated(0, slide));
+    setGeometry(clearOfButtons(m_host, rest).translated(0, slide));
 }
 
 void Toast::paintEvent(QPaintEvent *) {

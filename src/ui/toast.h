@@ -24,9 +24,12 @@ public:
 
     // The navigator holding context (or its window) where messages float.
     static QWidget *hostFor(QWidget *context);
-    // Names button as one floating over its page's corner (a list's add
-    // button): a snack bar rises above it while it shows, rather than cover
-    // what the user is about to click.
+    // Names button as one a snack bar keeps clear of: while the button shows
+    // in the route on top, a snack bar that would cover it rises above it,
+    // rather than cover what the user is about to click. Every action button
+    // of the kit (a form's Save and the buttons beside it, a dialog's, a
+    // list's floating one) names itself as it is made, and so does every
+    // text field, kept clear of while it is marked refused.
     static void keepClearOf(QWidget *button);
 
 protected:

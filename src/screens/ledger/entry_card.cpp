@@ -34,6 +34,12 @@ EntryCard::EntryCard(const Transaction &entry, bool lowerLine, QWidget *parent)
     : QAbstractButton(parent), m_entry(entry) {
     setObjectName(QStringLiteral("entry_%1").arg(entry.id));
     setCursor(Qt::PointingHandCursor);
+    // As tall as its lines at the width it is given (height for width). A
+    // button's fixed height would hold it at its hint's, taken where the
+    // title has no width yet and claims two lines: the list then asks its
+    // scroll area for more than its rows take, and the rest gathers under
+    // the last row.
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     const bool income = entry.type == TxnType::Income;
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -55,7 +55,6 @@ constexpr double kLeftPaneShare = 0.35;
 constexpr double kLeftPaneNameShare = 0.4;
 constexpr int kAddMargin = 20; // between the add button and the window's corner
 constexpr int kMaxList = 1040;
-constexpr int kBottomRoom = 96;
 
 int gutterFor(int width) { return width > kMaxList + 40 ? (width - kMaxList) / 2 : 20; }
 
@@ -167,7 +166,7 @@ void HomeScreen::setupList() {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("homeContent"));
     m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(0, 0, 0, kBottomRoom);
+    m_column->setContentsMargins(0, 0, 0, Metrics::kFabRoom);
     m_column->setSpacing(Metrics::kSpace12);
     m_column->addWidget(m_top);
 

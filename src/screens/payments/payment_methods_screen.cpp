@@ -18,7 +18,6 @@
 #include "ui/navigator.h"
 #include "ui/refresh_keys.h"
 #include "ui/remote_image.h"
-#include "ui/toast.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -131,7 +130,6 @@ void PaymentMethodsScreen::setupActions() {
     for (Button *b : {m_addQr, m_addAccount}) {
         b->setCompact(true);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        Toast::keepClearOf(b);
     }
     connect(m_addQr, &QAbstractButton::clicked, this, [this] { edit(QStringLiteral("qr")); });
     connect(m_addAccount, &QAbstractButton::clicked, this, [this] { edit(QStringLiteral("bank")); });

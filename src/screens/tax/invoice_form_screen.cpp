@@ -31,7 +31,6 @@
 #include "ui/navigator.h"
 #include "ui/refresh_keys.h"
 #include "ui/snack_bar.h"
-#include "ui/toast.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -285,9 +284,6 @@ void InvoiceFormScreen::setupTotals() {
     m_issue->setCompact(true);
     m_issue->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_issue, &QAbstractButton::clicked, this, &InvoiceFormScreen::issue);
-    // Refusals come in snack bars over this footer: they rise above Issue,
-    // so the next click still lands.
-    Toast::keepClearOf(m_issue);
     row->addWidget(m_issue, 0, Qt::AlignVCenter);
     column->addLayout(row);
     m_inBooks = new TextLabel(QString(), TextStyle::Small, ColorRole::Muted, m_totals);

@@ -27,7 +27,6 @@
 #include "ui/navigator.h"
 #include "ui/refresh_keys.h"
 #include "ui/snack_bar.h"
-#include "ui/toast.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -42,7 +41,6 @@ namespace {
 constexpr int kSalesTaxSpinnerSize = 32;
 constexpr int kSalesTaxExactMs = 4000;
 constexpr int kSalesTaxZipOnlyMs = 8000;
-constexpr int kSalesTaxFabRoom = 96; // below the list, so the floating button never covers the last rate
 constexpr int kSalesTaxHomeWidth = 110;
 
 QVBoxLayout *salesTaxColumn(QWidget *w) { return static_cast<QVBoxLayout *>(w->layout()); }
@@ -76,7 +74,7 @@ SalesTaxScreen::SalesTaxScreen(ApiService &api, Session &session, QWidget *paren
     setupStates();
     m_list = new QWidget(this);
     auto *column = new QVBoxLayout(m_list);
-    column->setContentsMargins(0, 0, 0, kSalesTaxFabRoom);
+    column->setContentsMargins(0, 0, 0, Metrics::kFabRoom);
     column->setSpacing(Metrics::kSectionGap);
     body()->addWidget(m_list);
     setupIntro();
@@ -88,7 +86,6 @@ SalesTaxScreen::SalesTaxScreen(ApiService &api, Session &session, QWidget *paren
     m_add->setIconName(QStringLiteral("add"));
     m_add->setCompact(true);
     m_add->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    Toast::keepClearOf(m_add);
     connect(m_add, &QAbstractButton::clicked, this, [this] { editRate(); });
     addRefreshKeys(this, [this] { load(); });
     onLanguageChange(this, [this, report] {

@@ -5,6 +5,7 @@
 #include "ui/metrics.h"
 #include "ui/restyle.h"
 #include "ui/theme.h"
+#include "ui/toast.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
@@ -60,6 +61,12 @@ void Button::setKind(Kind kind) {
         setMinimumHeight(0);
     repolish();
     refreshIcon();
+    if (isAction())
+        Toast::keepClearOf(this);
+}
+
+bool Button::isAction() const {
+    return m_kind != Kind::Row && m_kind != Kind::Chip && m_kind != Kind::Link && !property("small").toBool();
 }
 
 void Button::setIconName(const QString &name, bool trailing) {
@@ -77,6 +84,8 @@ void Button::setSmall(bool small) {
     setProperty("small", small);
     repolish();
     refreshIcon();
+    if (isAction())
+        Toast::keepClearOf(this);
 }
 
 void Button::setDestructive(bool destructive) {

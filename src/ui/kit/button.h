@@ -35,6 +35,10 @@ public:
 
     Kind kind() const { return m_kind; }
     void setKind(Kind kind);
+    // An action of its form, dialog or page (any kind but a list's row, a
+    // chip, a link, or a small action inside a list row): a snack bar keeps
+    // clear of it while it shows.
+    bool isAction() const;
     // A Material icon before the caption, or after it with trailing = true.
     void setIconName(const QString &name, bool trailing = false);
     void setCompact(bool compact);

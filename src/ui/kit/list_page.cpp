@@ -9,15 +9,10 @@
 #include "ui/kit/list_page_body.h"
 #include "ui/metrics.h"
 #include "ui/refresh_keys.h"
-#include "ui/toast.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int kListFabRoom = 96; // under the last card, so the floating button never hides it
-} // namespace
 
 ListPage::ListPage(const QString &name, const QString &emptyIcon, QWidget *parent) : QWidget(parent), m_name(name) {
     setAttribute(Qt::WA_StyledBackground, true);
@@ -86,8 +81,7 @@ Button *ListPage::addFab(const QString &objectName, const QString &iconName) {
     m_fab->setIconName(iconName);
     m_fab->setCompact(true);
     m_fab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    Toast::keepClearOf(m_fab);
-    m_body->setBottomRoom(kListFabRoom);
+    m_body->setBottomRoom(Metrics::kFabRoom);
     return m_fab;
 }
 

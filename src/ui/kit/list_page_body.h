@@ -15,7 +15,7 @@ class Spinner;
 // scrolling list the page fills. One of them shows at a time.
 //
 //   m_body = new ListPageBody(QStringLiteral("products"), QStringLiteral("inventory_2"), this);
-//   m_body->setBottomRoom(kFabRoom);
+//   m_body->setBottomRoom(Metrics::kFabRoom);
 //   connect(m_body, &ListPageBody::retry, this, [this] { load(); });
 //   // in render(): m_body->showState(m_loading, m_error, m_items.isEmpty());
 //   // then the rows go into contentLayout() (a CardGrid, for cards).

@@ -5,6 +5,7 @@
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/restyle.h"
+#include "ui/toast.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -42,6 +43,8 @@ TextField::TextField(const QString &label, QWidget *parent) : QWidget(parent) {
     column->addWidget(m_bottom);
 
     setFocusProxy(m_edit);
+    // Marked refused, it keeps a snack bar off it: the bar may be saying why.
+    Toast::keepClearOf(this);
     connect(m_edit, &QLineEdit::textChanged, this, &TextField::textChanged);
     connect(m_edit, &QLineEdit::returnPressed, this, &TextField::submitted);
     refreshBox();
