@@ -34,6 +34,10 @@ EmailAvailability::EmailAvailability(ApiService &api, TextField *field, TakenMea
     m_mark = new IconView(QStringLiteral("check_circle"), kAvailabilityMark, ColorRole::Income, m_marks);
     m_mark->setObjectName(QStringLiteral("emailMark"));
     row->addWidget(m_mark);
+    // The marks' place stays in the box while they come and go: the box's
+    // inset is worked out from what it holds, so a place that came and went
+    // would make the box two pixels taller or shorter as the status changes.
+    m_marks->setFixedHeight(kAvailabilityMark);
     m_field->setTrailing(m_marks);
 
     connect(m_field, &TextField::textChanged, this, &EmailAvailability::onEdited);
@@ -90,7 +94,6 @@ void EmailAvailability::setStatus(Status status) {
 
 void EmailAvailability::render() {
     const bool account = m_takenMeans == TakenMeans::ExistingAccount;
-    m_marks->setVisible(m_status != Status::Idle);
     m_spinner->setVisible(m_status == Status::Checking);
     m_mark->setVisible(m_status == Status::Available || m_status == Status::Taken);
     if (m_status == Status::Taken) {
