@@ -46,6 +46,11 @@ EmailAvailability::EmailAvailability(ApiService &api, TextField *field, TakenMea
 
 void EmailAvailability::setIntervalMs(int ms) { m_timer->setInterval(ms); }
 
+void EmailAvailability::keepRoomFor(const QStringList &errors) {
+    m_errors = errors;
+    render();
+}
+
 void EmailAvailability::setActive(bool active) {
     m_active = active;
     if (active) {
@@ -110,7 +115,7 @@ void EmailAvailability::render() {
                                   : tr2("Este correo ya está registrado", "This email is already registered");
     // The status comes as soon as the address holds "@", while the user is
     // on the way to the next field: its line keeps its room all along.
-    m_field->keepRoomFor(m_active ? QStringList{checking, available, taken} : QStringList());
+    m_field->keepRoomFor(m_active ? QStringList{checking, available, taken} + m_errors : m_errors);
     switch (m_status) {
     case Status::Idle: m_field->setHelper({}); break;
     case Status::Checking: m_field->setHelper(checking, ColorRole::Muted); break;
