@@ -336,8 +336,9 @@ private slots:
         {
             Gallery::Window window(size);
             window.show(new QWidget);
+            // Its confirm button in the picture's language, as the counter passes it.
             SaleCustomerSheet::show(AppSession::api(), AppSession::session(), window.navigator()->currentPage(),
-                                    QStringLiteral("Confirmar venta"), nullptr, {});
+                                    SaleConfirmText(tr2("Confirmar venta", "Confirm sale")), nullptr, {});
             QTest::qWait(300);
             const QStringList fields{QStringLiteral("saleCustomerFirstNameField"), QStringLiteral("saleCustomerRucField"),
                                      QStringLiteral("saleCustomerEmailField"), QStringLiteral("saleCustomerConfirm")};
