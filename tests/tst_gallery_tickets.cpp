@@ -137,8 +137,11 @@ private slots:
                              {QStringLiteral("Nuevo evento"), QStringLiteral("Crearlo con la IA"),
                               QStringLiteral("¿Qué vas a vender?"), QStringLiteral("Crear el evento")});
             page(window, stored(meal), true);
+            // The status question comes after the room the checks keep under
+            // the name, the day and hours and the place: below the fold of a
+            // short window, as the page scrolls.
             verifyAtEachSize(window, QStringLiteral("tickets_event_edit"),
-                             {QStringLiteral("Editar"), QStringLiteral("¿Cómo va el evento?"), QStringLiteral("Guardar")});
+                             {QStringLiteral("Editar"), QStringLiteral("Organiza"), QStringLiteral("Guardar")});
         }
         {
             Gallery::Window window;
