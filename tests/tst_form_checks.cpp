@@ -206,6 +206,12 @@ void openShareOfAQuoteWithNoContact(QWidget *base) {
     BudgetShareSheet::show(api(), base, quote, QStringLiteral("https://example.com/q/1"), base, {});
 }
 
+// "Who is buying?", its confirm button in the picture's language, as the
+// counter passes it.
+void openWhoIsBuying(QWidget *base) {
+    SaleCustomerSheet::show(api(), session(), base, SaleConfirmText(tr2("Confirmar venta", "Confirm sale")), base, {});
+}
+
 void openSellTickets(QWidget *base) { TicketSellScreen::open(api(), base, sellingEvent(), base, {}); }
 
 void openSignIn(QWidget *base) { Navigator::of(base)->push(new LoginScreen(api(), session()), base, {}); }
@@ -325,13 +331,16 @@ const QList<Row> &rows() {
              InboxAcceptSheet::show(base, mail, QStringLiteral("PEN"), base, {});
          },
          [](QWidget *) {}, "inboxRecord", "inboxAmountField"},
-        {"sale, no buyer named",
-         [](QWidget *base) {
-             // Its confirm button in the language the picture is in, as the counter passes it.
-             SaleCustomerSheet::show(api(), session(), base, SaleConfirmText(tr2("Confirmar venta", "Confirm sale")),
-                                     base, {});
+        {"sale, no buyer named", openWhoIsBuying, [](QWidget *) {}, "saleCustomerConfirm", "saleCustomerNameField"},
+        {"sale, a factura whose RUC was cut short", openWhoIsBuying,
+         [](QWidget *form) {
+             // Factura is chosen once the RUC is whole; it stays chosen when a digit goes.
+             type(form, "saleCustomerName", QStringLiteral("Rosa Quispe"));
+             type(form, "saleCustomerRuc", QStringLiteral("20123456789"));
+             click(form, "saleDocFactura");
+             type(form, "saleCustomerRuc", QStringLiteral("2012345678"));
          },
-         [](QWidget *) {}, "saleCustomerConfirm", "saleCustomerNameField"},
+         "saleCustomerConfirm", nullptr, snackShows},
         {"colours and sizes, refused by the server",
          [](QWidget *base) {
              Product gone;

@@ -275,7 +275,7 @@ inline QWidget *topmostOnForm(const QList<Sign> &signs, QWidget *form) {
 inline QStringList clickAndSeeWhatMoved(QWidget *button, QWidget *firstFailing = nullptr,
                                         const std::function<bool()> &refused = {}) {
     QStringList problems;
-    QWidget *form = formOf(button);
+    QPointer<QWidget> form = formOf(button);
     if (!inView(button)) {
         WindowInput::bringIntoView(button);
         letLayoutsRun();
@@ -292,9 +292,12 @@ inline QStringList clickAndSeeWhatMoved(QWidget *button, QWidget *firstFailing =
     if (firstFailing && inView(firstFailing))
         shownBefore.insert(firstFailing, WindowInput::placeOf(firstFailing).topLeft());
     WindowInput::click(button);
-    if (!QTest::qWaitFor([&] { return !newSigns(signsBefore, form).isEmpty() && (!refused || refused()); }, 10000)) {
-        problems << (newSigns(signsBefore, form).isEmpty() ? QStringLiteral("no refusal came")
-                                                           : QStringLiteral("not the refusal this form makes"));
+    // A click that was not refused may close the form.
+    const auto came = [&] { return form && !newSigns(signsBefore, form).isEmpty() && (!refused || refused()); };
+    if (!QTest::qWaitFor([&] { return !form || came(); }, 10000) || !form) {
+        problems << (!form                                   ? QStringLiteral("no refusal came: the form closed")
+                     : newSigns(signsBefore, form).isEmpty() ? QStringLiteral("no refusal came")
+                                                             : QStringLiteral("not the refusal this form makes"));
         return problems;
     }
     letLayoutsRun();
