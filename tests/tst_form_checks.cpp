@@ -1,8 +1,8 @@
-// Every form and sheet whose Save (or Record, Register, Place, Issue) checks
-// what was typed, walked once with a check that fails, at 1200x800 with the
-// button reached by scrolling: an error line never moves the button, nothing
-// moves when the first refused field is in view, and the form scrolls it into
-// view when it is not, the one move allowed.
+// Every button whose click can be refused (an error under a field, a field
+// marked failing, a refusal line, box or snack bar), clicked once so that it
+// is, at 1200x800 with the button reached by scrolling: the refusal comes,
+// and every field and button of the form stands where it stood, but for the
+// scroll that brings the first refusal into view when it was not.
 #include "support/app_session.h"
 #include "support/failed_check.h"
 #include "support/gallery.h"
@@ -12,9 +12,11 @@
 #include "api/account_api.h"
 #include "api/api_service.h"
 #include "l10n/locale_controller.h"
+#include "platform/device_location.h"
 #include "screens/account/add_member_sheet.h"
 #include "screens/account/edit_member_dialog.h"
 #include "screens/books/create_issue_to_track_dialog.h"
+#include "screens/books/issue_to_track_delete_sheet.h"
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/debts/debt_detail_sheet.h"
 #include "screens/debts/debt_form_sheet.h"
@@ -26,30 +28,43 @@
 #include "screens/products/product_editor.h"
 #include "screens/products/product_variants_screen.h"
 #include "screens/quotes/budget_builder_screen.h"
+#include "screens/quotes/budget_share_sheet.h"
 #include "screens/quotes/quote_payments_sheet.h"
+#include "screens/signin/login_screen.h"
 #include "screens/tax/invoice_form_screen.h"
 #include "screens/tax/sunat_screen.h"
 #include "screens/tickets/ask_amount_dialog.h"
+#include "screens/tickets/ticket_assign_screen.h"
 #include "screens/tickets/ticket_event_page.h"
 #include "screens/tickets/ticket_product_sheet.h"
+#include "screens/tickets/ticket_sell_screen.h"
+#include "screens/tickets/ticket_send.h"
+#include "shell/ai_draft_sheet.h"
 #include "shell/customer_editor.h"
 #include "shell/sale_customer_sheet.h"
+#include "ui/barcode_scanner_screen.h"
 #include "ui/kit/text_field.h"
 #include "ui/navigator.h"
 #include "ui/toast.h"
 
+#include <QFile>
+#include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
 namespace {
 
-// One form: how it opens over a blank page, what makes its check fail, the
-// button pressed, and the field refused first (none when the refusal is a
-// line of its own); for a check the server makes, what shows its refusal.
+// One refusal: how its form opens over a blank page, what makes its check
+// fail (what it opens over the form is the form then), the button pressed,
+// and the field refused first (none when the refusal is a line, a box or a
+// snack bar of its own); what shows this refusal, where the field does not.
 struct Row {
     const char *name;
     std::function<void(QWidget *base)> open;
@@ -130,21 +145,85 @@ void click(QWidget *form, const char *name) {
 ApiService &api() { return AppSession::api(); }
 Session &session() { return AppSession::session(); }
 
+// An event on sale with one plate, as the ticket desk opens it; checks made
+// here refuse before anything is sent.
+TicketEvent sellingEvent() {
+    TicketEvent event;
+    event.id = 987654;
+    event.name = QStringLiteral("Pollada");
+    event.status = QStringLiteral("active");
+    TicketEventProduct plate;
+    plate.id = 987655;
+    plate.name = QStringLiteral("Pollada");
+    plate.price = Cents(2500);
+    event.products = {plate};
+    return event;
+}
+
+// The computer's location switched off: "Use my location" is refused.
+class LocationOff : public DeviceLocation {
+public:
+    void currentPosition(QObject *context, Done done) override {
+        QPointer<QObject> guard(context);
+        QTimer::singleShot(0, [guard, done] {
+            if (guard)
+                done(Result{std::nullopt, Failure::ServicesOff});
+        });
+    }
+};
+
+// A picture with no barcode in it, as the user may pick one.
+QString blankPicture() {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("blank.png"));
+    if (!QFile::exists(path)) {
+        QImage blank(320, 240, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        blank.save(path);
+    }
+    return path;
+}
+
+// A new quote, of a service.
+void openNewQuote(QWidget *base) {
+    Navigator::of(base)->push(new BudgetBuilderScreen(api(), session(), std::nullopt, QStringLiteral("service")), base,
+                              {});
+}
+
+// A quote named, with its service and one priced item: what its check asks.
+void typeQuoteWithAnItem(QWidget *form) {
+    type(form, "budgetName", QStringLiteral("Boda Rosa"));
+    type(form, "serviceLabel", QStringLiteral("Serenata"));
+    type(form, "itemLabel0", QStringLiteral("Saxo"));
+    type(form, "itemPrice0", QStringLiteral("900"));
+}
+
+// The share sheet of a quote whose customer left neither a phone nor an e-mail.
+void openShareOfAQuoteWithNoContact(QWidget *base) {
+    Budget quote;
+    quote.id = 987654;
+    quote.name = QStringLiteral("Boda Rosa");
+    BudgetShareSheet::show(api(), base, quote, QStringLiteral("https://example.com/q/1"), base, {});
+}
+
+// "Who is buying?", its confirm button in the picture's language, as the
+// counter passes it.
+void openWhoIsBuying(QWidget *base) {
+    SaleCustomerSheet::show(api(), session(), base, SaleConfirmText(tr2("Confirmar venta", "Confirm sale")), base, {});
+}
+
+void openSellTickets(QWidget *base) { TicketSellScreen::open(api(), base, sellingEvent(), base, {}); }
+
+void openSignIn(QWidget *base) { Navigator::of(base)->push(new LoginScreen(api(), session()), base, {}); }
+
 const QList<Row> &rows() {
     static const QList<Row> all{
         {"product editor, nothing typed",
          [](QWidget *base) { ProductEditor::open(api(), session(), base, std::nullopt, std::nullopt, base, {}); },
          [](QWidget *) {}, "saveProduct", "productNameField"},
-        {"quote, a costs line without its cost",
-         [](QWidget *base) {
-             Navigator::of(base)->push(
-                 new BudgetBuilderScreen(api(), session(), std::nullopt, QStringLiteral("service")), base, {});
-         },
+        {"quote, a costs line without its cost", openNewQuote,
          [](QWidget *form) {
-             type(form, "budgetName", QStringLiteral("Boda Rosa"));
-             type(form, "serviceLabel", QStringLiteral("Serenata"));
-             type(form, "itemLabel0", QStringLiteral("Saxo"));
-             type(form, "itemPrice0", QStringLiteral("900"));
+             typeQuoteWithAnItem(form);
              type(form, "expenseLabel0", QStringLiteral("Movilidad"));
          },
          "saveQuote", "expenseCost0Field"},
@@ -252,12 +331,16 @@ const QList<Row> &rows() {
              InboxAcceptSheet::show(base, mail, QStringLiteral("PEN"), base, {});
          },
          [](QWidget *) {}, "inboxRecord", "inboxAmountField"},
-        {"sale, no buyer named",
-         [](QWidget *base) {
-             SaleCustomerSheet::show(api(), session(), base, SaleConfirmText(QStringLiteral("Confirmar venta")), base,
-                                     {});
+        {"sale, no buyer named", openWhoIsBuying, [](QWidget *) {}, "saleCustomerConfirm", "saleCustomerNameField"},
+        {"sale, a factura whose RUC was cut short", openWhoIsBuying,
+         [](QWidget *form) {
+             // Factura is chosen once the RUC is whole; it stays chosen when a digit goes.
+             type(form, "saleCustomerName", QStringLiteral("Rosa Quispe"));
+             type(form, "saleCustomerRuc", QStringLiteral("20123456789"));
+             click(form, "saleDocFactura");
+             type(form, "saleCustomerRuc", QStringLiteral("2012345678"));
          },
-         [](QWidget *) {}, "saleCustomerConfirm", "saleCustomerNameField"},
+         "saleCustomerConfirm", nullptr, snackShows},
         {"colours and sizes, refused by the server",
          [](QWidget *base) {
              Product gone;
@@ -266,6 +349,24 @@ const QList<Row> &rows() {
              ProductVariantsScreen::open(api(), base, gone, base, {});
          },
          [](QWidget *) {}, "variantsSave", nullptr, lineShows("variantsError")},
+        {"colours and sizes, a row's price that is no amount",
+         [](QWidget *base) {
+             Product shirt;
+             shirt.id = 987654;
+             shirt.name = QStringLiteral("Polo");
+             ProductVariantsScreen::open(api(), base, shirt, base, {});
+         },
+         [](QWidget *form) {
+             click(form, "addColour");
+             QWidget *prompt = Navigator::of(form)->topRoute();
+             type(prompt, "promptField", QStringLiteral("Rojo"));
+             click(prompt, "promptConfirm");
+             QTRY_COMPARE(Navigator::of(form)->topRoute(), form);
+             letLayoutsRun();
+             click(form, "variantPrice");
+             type(Navigator::of(form)->topRoute(), "promptField", QStringLiteral("1.2.3"));
+         },
+         "promptConfirm", "promptFieldField"},
         {"ticket buyer's payment, nothing typed",
          [](QWidget *base) { AskAmountDialog::ask(base, Cents(5000), QStringLiteral("PEN"), base, {}); },
          [](QWidget *form) { retype(form, "amountPaid", {}); }, "amountRecord", "amountPaidField"},
@@ -295,6 +396,93 @@ const QList<Row> &rows() {
              EditMemberDialog::show(api(), base, args, base, {});
          },
          [](QWidget *) {}, "memberSave", "memberFirstNameField"},
+        {"sign-in, a short password", openSignIn,
+         [](QWidget *form) {
+             type(form, "loginEmail", QStringLiteral("rosa@example.com"));
+             type(form, "loginPassword", QStringLiteral("abc"));
+         },
+         "loginSubmit", "loginPasswordField"},
+        {"sign-up, nothing typed", openSignIn, [](QWidget *form) { click(form, "modeSignUp"); }, "loginSubmit",
+         "signUpIssueToTrackNameField"},
+        {"sign-in, a wrong password", openSignIn,
+         [](QWidget *form) {
+             type(form, "loginEmail", QStringLiteral("nadie@example.com"));
+             type(form, "loginPassword", QStringLiteral("secreto123"));
+         },
+         "loginSubmit", nullptr, lineShows("loginError")},
+        {"sell tickets, nothing counted", openSellTickets, [](QWidget *) {}, "sellCharge", nullptr,
+         lineShows("sellError")},
+        {"sell tickets, a part payment that is no amount", openSellTickets,
+         [](QWidget *form) {
+             click(form, "platePlus");
+             click(form, "sellPaidInFull");
+             type(form, "sellPaid", QStringLiteral("1.2.3"));
+         },
+         "sellCharge", "sellPaidField"},
+        {"hand tickets to a seller, nothing counted",
+         [](QWidget *base) { TicketAssignScreen::open(api(), base, sellingEvent(), base, {}); }, [](QWidget *) {},
+         "assignHandOver", nullptr, lineShows("assignError")},
+        {"send tickets by e-mail, no address", [](QWidget *base) { AskEmailDialog::ask(base, base, {}); },
+         [](QWidget *) {}, "emailSend", "emailToField"},
+        {"assistant's draft, nothing written",
+         [](QWidget *base) {
+             AiDraftSheet::showErased(
+                 api(), base,
+                 [](const QString &, const std::optional<QString> &, QObject *, auto) { return CallHandle(); },
+                 tr2("ej. Cena de aniversario", "e.g. Anniversary dinner"),
+                 tr2("Crearlo con la IA", "Draft it with AI"), base, false, {});
+         },
+         [](QWidget *) {}, "aiDraftGo", nullptr, lineShows("aiDraftError")},
+        {"assistant's catalogue, no business named",
+         [](QWidget *base) { Navigator::of(base)->push(new CatalogueAiScreen(api(), session()), base, {}); },
+         [](QWidget *form) { retype(form, "businessType", {}); }, "propose", nullptr, lineShows("formError")},
+        {"quote, an e-mail that is no address", openNewQuote,
+         [](QWidget *form) {
+             typeQuoteWithAnItem(form);
+             type(form, "customerName", QStringLiteral("Rosa"));
+             click(form, "moreCustomerDetails");
+             type(form, "customerEmail", QStringLiteral("rosa@"));
+         },
+         "saveQuote", "customerEmailField"},
+        {"customer, an e-mail that is no address",
+         [](QWidget *base) { CustomerEditor::edit(api(), session(), base, std::nullopt, base, {}); },
+         [](QWidget *form) {
+             type(form, "customerName", QStringLiteral("Rosa Quispe"));
+             type(form, "customerEmail", QStringLiteral("rosa@"));
+         },
+         "customerSave", "customerEmailField"},
+        {"quote's share, WhatsApp with no phone", openShareOfAQuoteWithNoContact, [](QWidget *) {},
+         "budgetShareWhatsApp", nullptr, snackShows},
+        {"quote's share, e-mail with no address", openShareOfAQuoteWithNoContact, [](QWidget *) {}, "budgetShareEmail",
+         nullptr, snackShows},
+        {"electronic receipts, issuing turned on before it is set up",
+         [](QWidget *base) { Navigator::of(base)->push(new SunatScreen(api(), session()), base, {}); },
+         loaded("sunatIssuing"), "sunatIssuing", nullptr, snackShows},
+        {"barcode, too few digits typed",
+         [](QWidget *base) { Navigator::of(base)->push(new BarcodeScannerScreen, base, {}); },
+         [](QWidget *form) { type(form, "scanTyped", QStringLiteral("123")); }, "scanUseCode", "scanTypedField"},
+        {"barcode, a picture with no code",
+         [](QWidget *base) { Navigator::of(base)->push(new BarcodeScannerScreen, base, {}); }, [](QWidget *) {},
+         "scanOpenPicture", nullptr, lineShows("scanPictureError")},
+        {"event, the location switched off",
+         [](QWidget *base) {
+             Navigator::of(base)->push(new TicketEventPage(api(), session(), std::nullopt, false), base, {});
+         },
+         [](QWidget *) {}, "useMyLocation", nullptr},
+        {"book settings, the location switched off",
+         [](QWidget *base) { Navigator::of(base)->push(new IssueToTrackSettingsScreen(api(), session()), base, {}); },
+         loaded("locationButton"), "locationButton", nullptr, snackShows},
+        {"delete the book, a code too short",
+         [](QWidget *base) { IssueToTrackDeleteSheet::show(api(), base, QStringLiteral("Eventos Rosa"), base, {}); },
+         [](QWidget *form) {
+             type(form, "deleteBookConfirmName", QStringLiteral("Eventos Rosa"));
+             click(form, "deleteBookSendCode");
+             auto *sheet = qobject_cast<IssueToTrackDeleteSheet *>(form);
+             QTRY_VERIFY_WITH_TIMEOUT(sheet && sheet->step() == IssueToTrackDeleteSheet::Step::Code, 10000);
+             letLayoutsRun();
+             type(form, "deleteBookCode", QStringLiteral("123"));
+         },
+         "deleteBookConfirm", nullptr, lineShows("deleteBookError")},
     };
     return all;
 }
@@ -306,6 +494,7 @@ class FormChecksTest : public QObject {
 
 private:
     std::unique_ptr<ServerFixture> m_server;
+    LocationOff m_locationOff;
 
 private slots:
     void initTestCase() {
@@ -315,10 +504,15 @@ private slots:
         QVERIFY(m_server->isRunning());
         ServerFixture::Account account;
         QVERIFY(AppSession::signInToNewBook(*m_server, account, QStringLiteral("Eventos Rosa")));
+        // A second book, so the first may be asked for its deletion code.
+        QCOMPARE(m_server->call("POST", QStringLiteral("/api/issues-to-track"), {{"name", "Taller"}}, account.token).status,
+                 201);
+        DeviceLocation::setShared(&m_locationOff);
+        BarcodeScannerScreen::setPictureChooser([](QWidget *) { return blankPicture(); });
     }
 
-    // A failed check moves nothing under the pointer but the scroll that
-    // brings its first refused field into view.
+    // A refused click is refused, and moves nothing under the pointer but
+    // the scroll that brings its first refusal into view.
     void failedCheckMovesOnlyTheView_data() {
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("language");
@@ -349,6 +543,8 @@ private slots:
         letLayoutsRun();
         r.fail(form);
         letLayoutsRun();
+        // What it asked may have opened over it: the form checked is the one on top.
+        form = window.navigator()->topRoute();
         auto *button = form->findChild<QWidget *>(QString::fromLatin1(r.button));
         QVERIFY2(button, r.button);
         QWidget *failing = r.firstFailing ? form->findChild<QWidget *>(QString::fromLatin1(r.firstFailing)) : nullptr;
@@ -371,6 +567,8 @@ private slots:
     }
 
     void cleanupTestCase() {
+        DeviceLocation::setShared(nullptr);
+        BarcodeScannerScreen::setPictureChooser({});
         AppSession::session().logout();
         m_server.reset();
     }

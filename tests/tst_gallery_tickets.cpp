@@ -138,8 +138,11 @@ private slots:
                              {QStringLiteral("Nuevo evento"), QStringLiteral("Crearlo con la IA"),
                               QStringLiteral("¿Qué vas a vender?"), QStringLiteral("Crear el evento")});
             page(window, stored(meal), true);
+            // The status question comes after the room the checks keep under
+            // the name, the day and hours and the place: below the fold of a
+            // short window, as the page scrolls.
             verifyAtEachSize(window, QStringLiteral("tickets_event_edit"),
-                             {QStringLiteral("Editar"), QStringLiteral("¿Cómo va el evento?"), QStringLiteral("Guardar")});
+                             {QStringLiteral("Editar"), QStringLiteral("Organiza"), QStringLiteral("Guardar")});
         }
         {
             Gallery::Window window;
@@ -361,8 +364,9 @@ private slots:
         {
             Gallery::Window window(size);
             window.show(new QWidget);
+            // Its confirm button in the picture's language, as the counter passes it.
             SaleCustomerSheet::show(AppSession::api(), AppSession::session(), window.navigator()->currentPage(),
-                                    QStringLiteral("Confirmar venta"), nullptr, {});
+                                    SaleConfirmText(tr2("Confirmar venta", "Confirm sale")), nullptr, {});
             QTest::qWait(300);
             const QStringList fields{QStringLiteral("saleCustomerFirstNameField"), QStringLiteral("saleCustomerRucField"),
                                      QStringLiteral("saleCustomerEmailField"), QStringLiteral("saleCustomerConfirm")};

@@ -38,6 +38,16 @@ public:
                     QStringLiteral("Not a valid amount (e.g. 1250.50)"));
     }
 
+    // What an e-mail or a phone field says under text that is no address or
+    // no number to call.
+    QString unreadableEmail() const {
+        return text(QStringLiteral("Ingresa un correo válido"), QStringLiteral("Enter a valid email"));
+    }
+    QString unreadablePhone() const {
+        return text(QStringLiteral("Ingresa un número válido con código de país"),
+                    QStringLiteral("Enter a valid phone number with country code"));
+    }
+
     // Spanish and English share the rule: "one" for exactly 1, "other" otherwise.
     QString plural(qint64 count, const QString &one, const QString &other) const;
 

@@ -17,6 +17,21 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+namespace {
+
+QString draftNothingWritten() {
+    return AppLocalizations::current().text(QStringLiteral("Escribe una descripción primero."),
+                                            QStringLiteral("Write a description first."));
+}
+
+QString draftUnanswered() {
+    return AppLocalizations::current().text(
+        QStringLiteral("La IA no pudo responder ahora. Inténtalo de nuevo o llena el formulario a mano."),
+        QStringLiteral("The assistant could not answer just now. Try again, or fill the form in by hand."));
+}
+
+} // namespace
+
 AiDraftSheet::AiDraftSheet(QString title, QString hint, bool withPhoto, Draft draft, QWidget *parent)
     : QWidget(parent), m_draft(std::move(draft)) {
     setObjectName(QStringLiteral("aiDraftSheet"));
@@ -42,6 +57,9 @@ AiDraftSheet::AiDraftSheet(QString title, QString hint, bool withPhoto, Draft dr
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     m_error->hide();
+    // A refusal comes over "Draft it": it keeps the room of what it may say,
+    // so the button stays under the pointer.
+    m_error->keepRoomFor({draftNothingWritten(), draftUnanswered()});
     column->addWidget(m_error);
     if (withPhoto) {
         m_photo = new Button(l.text(QStringLiteral("Agregar foto"), QStringLiteral("Add a photo")),
@@ -79,8 +97,7 @@ void AiDraftSheet::run() {
     const AppLocalizations &l = AppLocalizations::current();
     const QString said = m_brief->toPlainText().trimmed();
     if (said.isEmpty()) {
-        showError(
-            l.text(QStringLiteral("Escribe una descripción primero."), QStringLiteral("Write a description first.")));
+        showError(draftNothingWritten());
         return;
     }
     showError({});
@@ -95,10 +112,7 @@ void AiDraftSheet::run() {
                 nav->finish(self, r.value());
             return;
         }
-        const AppLocalizations &l = AppLocalizations::current();
-        self->showError(
-            l.text(QStringLiteral("La IA no pudo responder ahora. Inténtalo de nuevo o llena el formulario a mano."),
-                   QStringLiteral("The assistant could not answer just now. Try again, or fill the form in by hand.")));
+        self->showError(draftUnanswered());
     });
 }
 

@@ -13,8 +13,8 @@
 
 class ApiService;
 class Button;
-class QLabel;
 class QPlainTextEdit;
+class TextLabel;
 
 // The bottom sheet through which the assistant drafts a record from a
 // sentence (typed or dictated), optionally with a photo. It knows nothing of
@@ -69,7 +69,7 @@ private:
     QPlainTextEdit *m_brief;
     Button *m_photo = nullptr;
     Button *m_go;
-    QLabel *m_error;
+    TextLabel *m_error;
     std::optional<QString> m_photoPath;
     bool m_busy = false;
     CallHandle m_call;

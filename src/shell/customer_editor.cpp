@@ -6,11 +6,13 @@
 #include "core/clock.h"
 #include "core/iso_time.h"
 #include "core/local_zone.h"
+#include "l10n/app_localizations.h"
 #include "l10n/date_text.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "platform/image_picker.h"
 #include "ui/date_picker_dialog.h"
+#include "ui/first_failing.h"
 #include "ui/icon.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
@@ -87,6 +89,10 @@ QWidget *labelled(TextLabel *label, QWidget *control, QWidget *parent) {
 }
 
 QDate dayOf(const std::optional<QDateTime> &instant) { return instant ? LocalZone::toLocal(*instant).date() : QDate(); }
+
+QString customerNameMissing() {
+    return tr2(QStringLiteral("Ingresa el nombre del cliente"), QStringLiteral("Enter the customer's name"));
+}
 
 } // namespace
 
@@ -396,6 +402,10 @@ void CustomerEditor::retranslate() {
     m_phone->setLabel(tr2(QStringLiteral("Teléfono (opcional)"), QStringLiteral("Phone (optional)")));
     m_email->setLabel(tr2(QStringLiteral("Correo (opcional)"), QStringLiteral("Email (optional)")));
     m_email->setPlaceholder(tr2(QStringLiteral("nombre@correo.com"), QStringLiteral("name@example.com")));
+    // Save checks the name and the e-mail: what it may say under them keeps
+    // its room, so the fields below and Save stay under the pointer.
+    m_name->keepRoomFor({customerNameMissing()});
+    m_email->keepRoomFor({AppLocalizations::current().unreadableEmail()});
     m_address->setLabel(tr2(QStringLiteral("Dirección (opcional)"), QStringLiteral("Address (optional)")));
     m_birthLabel->setText(
         tr2(QStringLiteral("Fecha de nacimiento (opcional)"), QStringLiteral("Date of birth (optional)")));
@@ -539,12 +549,11 @@ CustomerForm CustomerEditor::form() const {
 bool CustomerEditor::validate() {
     bool ok = true;
     if (m_name->text().trimmed().isEmpty()) {
-        m_name->setError(
-            tr2(QStringLiteral("Ingresa el nombre del cliente"), QStringLiteral("Enter the customer's name")));
+        m_name->setError(customerNameMissing());
         ok = false;
     }
     if (!isAcceptableEmail(m_email->text())) {
-        m_email->setError(tr2(QStringLiteral("Ingresa un correo válido"), QStringLiteral("Enter a valid email")));
+        m_email->setError(AppLocalizations::current().unreadableEmail());
         ok = false;
     }
     askForHeight();
@@ -557,6 +566,8 @@ void CustomerEditor::save() {
     Navigator::takeFocusFromField(this);
     if (!validate()) {
         Haptics::light();
+        // On a short window the form scrolls: the first field to mend comes into view.
+        showFirstFailing(this);
         return;
     }
     m_saving = true;

@@ -34,6 +34,10 @@ EmailAvailability::EmailAvailability(ApiService &api, TextField *field, TakenMea
     m_mark = new IconView(QStringLiteral("check_circle"), kAvailabilityMark, ColorRole::Income, m_marks);
     m_mark->setObjectName(QStringLiteral("emailMark"));
     row->addWidget(m_mark);
+    // The marks' place stays in the box while they come and go: the box's
+    // inset is worked out from what it holds, so a place that came and went
+    // would make the box two pixels taller or shorter as the status changes.
+    m_marks->setFixedHeight(kAvailabilityMark);
     m_field->setTrailing(m_marks);
 
     connect(m_field, &TextField::textChanged, this, &EmailAvailability::onEdited);
@@ -41,6 +45,11 @@ EmailAvailability::EmailAvailability(ApiService &api, TextField *field, TakenMea
 }
 
 void EmailAvailability::setIntervalMs(int ms) { m_timer->setInterval(ms); }
+
+void EmailAvailability::keepRoomFor(const QStringList &errors) {
+    m_errors = errors;
+    render();
+}
 
 void EmailAvailability::setActive(bool active) {
     m_active = active;
@@ -90,7 +99,6 @@ void EmailAvailability::setStatus(Status status) {
 
 void EmailAvailability::render() {
     const bool account = m_takenMeans == TakenMeans::ExistingAccount;
-    m_marks->setVisible(m_status != Status::Idle);
     m_spinner->setVisible(m_status == Status::Checking);
     m_mark->setVisible(m_status == Status::Available || m_status == Status::Taken);
     if (m_status == Status::Taken) {
@@ -107,7 +115,7 @@ void EmailAvailability::render() {
                                   : tr2("Este correo ya está registrado", "This email is already registered");
     // The status comes as soon as the address holds "@", while the user is
     // on the way to the next field: its line keeps its room all along.
-    m_field->keepRoomFor(m_active ? QStringList{checking, available, taken} : QStringList());
+    m_field->keepRoomFor(m_active ? QStringList{checking, available, taken} + m_errors : m_errors);
     switch (m_status) {
     case Status::Idle: m_field->setHelper({}); break;
     case Status::Checking: m_field->setHelper(checking, ColorRole::Muted); break;

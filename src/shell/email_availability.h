@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -40,6 +41,11 @@ public:
     // address is looked up again.
     void setActive(bool active);
 
+    // The field's own errors (what the form's check may say under it): the
+    // line keeps their room beside the statuses', in either mode. The field's
+    // room goes through here, since the status's room is set here too.
+    void keepRoomFor(const QStringList &errors);
+
     Status status() const { return m_status; }
     QString lastLookedUp() const { return m_lastLookedUp; }
     // Taken, and the field still shows the address that was looked up.
@@ -62,6 +68,7 @@ private:
     Status m_status = Status::Idle;
     bool m_active = true;
     QString m_lastLookedUp;
+    QStringList m_errors;
     QTimer *m_timer;
     QWidget *m_marks;
     Spinner *m_spinner;

@@ -417,16 +417,17 @@ void AddressField::refreshLocating() {
 
 void AddressField::retranslate() {
     m_locate->setToolTip(tr2(QStringLiteral("Usar mi ubicación"), QStringLiteral("Use my location")));
+    const QString servicesOff = tr2(QStringLiteral("Prende la ubicación de la computadora e inténtalo de nuevo."),
+                                    QStringLiteral("Turn location on for this computer and try again."));
+    const QString denied = tr2(QStringLiteral("Sin permiso de ubicación no se puede leer dónde estás."),
+                               QStringLiteral("Without permission there is no way to read where you are."));
+    // A refused "Use my location" says why under the field, in room kept for
+    // it: the fields below stay under the pointer.
+    m_error->keepRoomFor({servicesOff, denied});
     switch (m_locationError) {
     case LocationError::None: m_error->clear(); break;
-    case LocationError::ServicesOff:
-        m_error->setText(tr2(QStringLiteral("Prende la ubicación de la computadora e inténtalo de nuevo."),
-                             QStringLiteral("Turn location on for this computer and try again.")));
-        break;
-    case LocationError::Denied:
-        m_error->setText(tr2(QStringLiteral("Sin permiso de ubicación no se puede leer dónde estás."),
-                             QStringLiteral("Without permission there is no way to read where you are.")));
-        break;
+    case LocationError::ServicesOff: m_error->setText(servicesOff); break;
+    case LocationError::Denied: m_error->setText(denied); break;
     }
     m_error->setVisible(m_locationError != LocationError::None);
 }

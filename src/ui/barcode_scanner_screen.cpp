@@ -26,6 +26,20 @@
 
 namespace {
 
+QString scanTooFewDigits() {
+    return tr2(QStringLiteral("Escribe al menos 6 dígitos."), QStringLiteral("Type at least 6 digits."));
+}
+
+QString scanPictureUnreadable() {
+    return tr2(QStringLiteral("Este archivo no se pudo leer como imagen."),
+               QStringLiteral("This file could not be read as a picture."));
+}
+
+QString scanPictureWithoutCode() {
+    return tr2(QStringLiteral("No se encontró un código de barras de producto en esta imagen."),
+               QStringLiteral("No product barcode was found in this picture."));
+}
+
 constexpr int kGuideRadius = 16;
 constexpr double kOverlayOpacity = 0.7;
 // Codes longer than any product symbol are typing mistakes.
@@ -172,6 +186,10 @@ void BarcodeScannerScreen::setupFallback() {
     m_pictureError->setAlignment(Qt::AlignHCenter);
     m_pictureError->hide();
     fallback->addWidget(m_pictureError);
+    // The column stands in the middle of the page, so a line that came would
+    // move everything in it: the refusals keep their room.
+    m_typed->keepRoomFor({scanTooFewDigits()});
+    m_pictureError->keepRoomFor({scanPictureUnreadable(), scanPictureWithoutCode()});
     // A USB reader types into whatever has the focus: let that be the field.
     connect(m_camera, &CameraView::liveChanged, this, [this](bool live) {
         if (!live && isVisible())
@@ -212,7 +230,7 @@ void BarcodeScannerScreen::submitTyped() {
     if (onDetect({m_typed->text()}))
         return;
     if (!m_handled)
-        m_typed->setError(tr2(QStringLiteral("Escribe al menos 6 dígitos."), QStringLiteral("Type at least 6 digits.")));
+        m_typed->setError(scanTooFewDigits());
 }
 
 void BarcodeScannerScreen::openPicture() {
@@ -241,11 +259,7 @@ void BarcodeScannerScreen::showPictureResult(const std::optional<BarcodeReader::
         return;
     if (m_handled)
         return;
-    m_pictureError->setText(!capture
-                                ? tr2(QStringLiteral("Este archivo no se pudo leer como imagen."),
-                                      QStringLiteral("This file could not be read as a picture."))
-                                : tr2(QStringLiteral("No se encontró un código de barras de producto en esta imagen."),
-                                      QStringLiteral("No product barcode was found in this picture.")));
+    m_pictureError->setText(!capture ? scanPictureUnreadable() : scanPictureWithoutCode());
     m_pictureError->show();
 }
 

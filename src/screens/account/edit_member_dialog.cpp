@@ -1,6 +1,7 @@
 #include "screens/account/edit_member_dialog.h"
 
 #include "api/error_text.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "shell/email_availability.h"
 #include "ui/kit/button.h"
@@ -34,7 +35,7 @@ QString EditMemberDialog::lastNameError(const QString &text) {
 
 QString EditMemberDialog::emailError(const QString &text) {
     const QString email = text.trimmed();
-    return email.isEmpty() || !email.contains(u'@') ? tr2("Ingresa un correo válido", "Enter a valid email") : QString();
+    return email.isEmpty() || !email.contains(u'@') ? AppLocalizations::current().unreadableEmail() : QString();
 }
 
 QString EditMemberDialog::passwordError(const QString &text) {
@@ -160,6 +161,12 @@ void EditMemberDialog::retranslate() {
     m_email->setLabel(tr2("Correo electrónico", "Email"));
     m_password->setLabel(tr2("Nueva contraseña (opcional)", "New password (optional)"));
     m_password->setHelper(tr2("Déjala en blanco para no cambiarla.", "Leave blank to keep the current one."));
+    // Save checks the form: what it may say under the names keeps its room,
+    // so the fields below stay under the pointer. (The e-mail's line keeps
+    // the room of its status and the password's its help, as tall as their
+    // errors.)
+    m_first->keepRoomFor({firstNameError({})});
+    m_last->keepRoomFor({lastNameError({})});
     m_cancel->setText(tr2("Cancelar", "Cancel"));
     m_save->setText(tr2("Guardar", "Save"));
 }

@@ -5,6 +5,7 @@
 #include "api/error_text.h"
 #include "l10n/locale_controller.h"
 #include "ui/icon.h"
+#include "ui/keep_room.h"
 #include "ui/kit/button.h"
 #include "ui/kit/icon_tile.h"
 #include "ui/kit/text_field.h"
@@ -30,6 +31,10 @@ constexpr int kCodeLength = 6;
 // Shorter codes are refused on the device; anything from here on is the server's to judge.
 constexpr int kMinCodeDigits = 4;
 constexpr int kSummaryMs = 5000;
+
+QString deleteCodeTooShort() {
+    return tr2(QStringLiteral("Escribe los 6 dígitos del código."), QStringLiteral("Type the six digits of the code."));
+}
 
 // The sheet's result travels as a map of the server's keys.
 QVariantMap countsMap(const DeletedCounts &c) {
@@ -100,6 +105,7 @@ void IssueToTrackDeleteSheet::setupTop(QVBoxLayout *column) {
     m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setWordWrap(true);
     errorLine->addWidget(m_errorText);
+    keepRoomWhenHidden(m_errorBox);
     column->addWidget(m_errorBox);
 }
 
@@ -250,6 +256,13 @@ bool IssueToTrackDeleteSheet::nameMatches() const {
 }
 
 void IssueToTrackDeleteSheet::render() {
+    // A refusal comes in the box over the step's field and buttons: the box
+    // keeps the room of what it may say, so they stay under the pointer. A
+    // longer refusal from the server keeps its own.
+    QStringList room{deleteCodeTooShort(), offlineText()};
+    if (!m_error.isEmpty())
+        room << m_error;
+    m_errorText->keepRoomFor(room);
     m_errorBox->setVisible(!m_error.isEmpty());
     m_errorText->setText(m_error);
     m_warningPage->setVisible(m_step == Step::Warning);
@@ -298,8 +311,7 @@ void IssueToTrackDeleteSheet::deleteBook() {
     const QString code = m_codeEdit->text().trimmed();
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     if (code.size() < kMinCodeDigits || !digits.match(code).hasMatch()) {
-        m_error = tr2(QStringLiteral("Escribe los 6 dígitos del código."),
-                      QStringLiteral("Type the six digits of the code."));
+        m_error = deleteCodeTooShort();
         render();
         return;
     }

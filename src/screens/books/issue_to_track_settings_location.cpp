@@ -13,6 +13,7 @@
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
 #include "ui/place_lookups.h"
+#include "ui/toast.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -52,6 +53,9 @@ void IssueToTrackSettingsScreen::setupLocation(QVBoxLayout *column) {
     m_locationButton = new ActionButton(QStringLiteral("my_location"), ColorRole::Primary, false, m_locationActions);
     m_locationButton->setObjectName(QStringLiteral("locationButton"));
     connect(m_locationButton, &QAbstractButton::clicked, this, [this] { useMyLocation(); });
+    // A refused location comes in a snack bar while the button may stand at
+    // the foot of the view: the bar rises above it, so the next click lands.
+    Toast::keepClearOf(m_locationButton);
     actions->addWidget(m_locationButton);
     m_searchAddressButton = new ActionButton(QStringLiteral("search"), ColorRole::Primary, false, m_locationActions);
     m_searchAddressButton->setObjectName(QStringLiteral("searchAddressButton"));

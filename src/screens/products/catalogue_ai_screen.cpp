@@ -12,6 +12,7 @@
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "ui/dictate_button.h"
+#include "ui/keep_room.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/chip_bar.h"
@@ -36,6 +37,11 @@
 #include <cmath>
 
 namespace {
+
+QString catalogueShopUnnamed() {
+    return tr2(QStringLiteral("Dinos qué vende la tienda — una lista de abarrotes en una ferretería no sirve."),
+               QStringLiteral("Say what the shop sells — a grocer's list in a hardware shop is no use."));
+}
 
 const QList<int> kCatalogueCounts{25, 50, 100, 200};
 constexpr int kCatalogueBriefMinHeight = 64;  // about two lines of the brief
@@ -329,6 +335,7 @@ void CatalogueAiScreen::setupForm() {
     column->addWidget(m_briefCtrl);
     m_formError = new NoticeBox(NoticeBox::Tone::Danger, m_form);
     m_formError->setObjectName(QStringLiteral("formError"));
+    keepRoomWhenHidden(m_formError);
     column->addWidget(m_formError);
     m_proposeButton = new Button(QString(), Button::Kind::Gradient, m_form);
     m_proposeButton->setObjectName(QStringLiteral("propose"));
@@ -463,6 +470,13 @@ void CatalogueAiScreen::render() {
     m_none->setVisible(listed && !m_streaming && !m_saving);
 
     m_form->setVisible(!listed);
+    // A refused proposal says why over the button just clicked, in the room
+    // of what it may say: the button stays under the pointer. A longer
+    // refusal from the server keeps its own.
+    QStringList room{catalogueShopUnnamed(), offlineText()};
+    if (m_error)
+        room << *m_error;
+    m_formError->textLabel()->keepRoomFor(room);
     m_formError->setVisible(!listed && m_error.has_value());
     m_formError->setText(m_error.value_or(QString()));
 
@@ -516,8 +530,7 @@ void CatalogueAiScreen::propose() {
     const QString type = m_typeCtrl->edit()->text().trimmed();
     if (type.isEmpty()) {
         Haptics::light();
-        m_error = tr2(QStringLiteral("Dinos qué vende la tienda — una lista de abarrotes en una ferretería no sirve."),
-                      QStringLiteral("Say what the shop sells — a grocer's list in a hardware shop is no use."));
+        m_error = catalogueShopUnnamed();
         render();
         return;
     }

@@ -1,6 +1,7 @@
 #include "screens/quotes/budget_customer_panel.h"
 
 #include "api/quotes_api.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "models/quotes.h"
 #include "models/sales.h"
@@ -170,12 +171,11 @@ void BudgetCustomerPanel::writeTo(BudgetForm &f) const {
 bool BudgetCustomerPanel::validate() {
     bool ok = true;
     if (!budget_figures::acceptablePhone(m_phone->text())) {
-        m_phone->setError(tr2(QStringLiteral("Ingresa un número válido con código de país"),
-                              QStringLiteral("Enter a valid phone number with country code")));
+        m_phone->setError(AppLocalizations::current().unreadablePhone());
         ok = false;
     }
     if (!budget_figures::acceptableEmail(m_email->text())) {
-        m_email->setError(tr2(QStringLiteral("Ingresa un correo válido"), QStringLiteral("Enter a valid email")));
+        m_email->setError(AppLocalizations::current().unreadableEmail());
         ok = false;
     }
     // A message under a closed group would say nothing: the group opens to show it.
@@ -210,6 +210,10 @@ void BudgetCustomerPanel::retranslate() {
     m_email->setPlaceholder(tr2(QStringLiteral("nombre@correo.com"), QStringLiteral("name@example.com")));
     m_document->setLabel(tr2(QStringLiteral("Documento (opcional)"), QStringLiteral("Document (optional)")));
     m_address->setLabel(tr2(QStringLiteral("Dirección (opcional)"), QStringLiteral("Address (optional)")));
+    // Save checks the number and the address: what it may say under them
+    // keeps its room, so the fields below and the buttons stay where they were.
+    m_phone->keepRoomFor({AppLocalizations::current().unreadablePhone()});
+    m_email->keepRoomFor({AppLocalizations::current().unreadableEmail()});
 }
 
 void BudgetCustomerPanel::render(bool busy, bool loading) {

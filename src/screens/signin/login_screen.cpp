@@ -14,6 +14,7 @@
 #include "screens/signin/sign_in_help_sheet.h"
 #include "screens/signin/soft_card.h"
 #include "ui/icon.h"
+#include "ui/keep_room.h"
 #include "ui/kit/button.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/notice_box.h"
@@ -151,6 +152,7 @@ void LoginScreen::setupCard() {
     m_banner->setClosable(true);
     m_banner->closeButton()->setObjectName(QStringLiteral("loginErrorClose"));
     m_banner->hide();
+    keepRoomWhenHidden(m_banner);
     connect(m_banner, &NoticeBox::closed, this, [this] { setError(std::nullopt); });
     body->addWidget(m_banner);
 
@@ -316,6 +318,7 @@ void LoginScreen::retranslate() {
         m_legalLinks[i]->setCaption(legal.value(i));
     m_legal->relayout();
     showRuleErrors();
+    setError(m_error); // its room, in the new language
     renderStrength();
 }
 
@@ -345,6 +348,13 @@ void LoginScreen::clearError() {
 
 void LoginScreen::setError(std::optional<QString> text) {
     m_error = std::move(text);
+    // A refused request says so over the fields and the button just clicked:
+    // the banner keeps the room of what it may say, so the card neither grows
+    // nor moves them. A longer refusal from the server keeps its own.
+    QStringList room{offlineText()};
+    if (m_error)
+        room << *m_error;
+    m_banner->textLabel()->keepRoomFor(room);
     m_banner->setText(m_error.value_or(QString()));
     m_banner->setVisible(m_error.has_value());
 }
@@ -394,35 +404,38 @@ bool LoginScreen::validate() {
     return true;
 }
 
+QString LoginScreen::ruleMessage(Rule rule) {
+    switch (rule) {
+    case Rule::None: return {};
+    case Rule::BookName:
+        return tr2(QStringLiteral("Ingresa el nombre de tu asunto a controlar"),
+                   QStringLiteral("Enter the issue to track name"));
+    case Rule::FirstName: return tr2(QStringLiteral("Ingresa tus nombres"), QStringLiteral("Enter your first name"));
+    case Rule::LastName: return tr2(QStringLiteral("Ingresa tus apellidos"), QStringLiteral("Enter your last name"));
+    case Rule::Phone: return AppLocalizations::current().unreadablePhone();
+    case Rule::Email: return AppLocalizations::current().unreadableEmail();
+    case Rule::EmailTaken:
+        return tr2(QStringLiteral("Este correo ya está registrado"), QStringLiteral("This email is already registered"));
+    case Rule::Password: return tr2(QStringLiteral("Al menos 6 caracteres"), QStringLiteral("At least 6 characters"));
+    }
+    return {};
+}
+
 void LoginScreen::showRuleErrors() {
-    auto message = [](Rule rule) -> QString {
-        switch (rule) {
-        case Rule::None: return {};
-        case Rule::BookName:
-            return tr2(QStringLiteral("Ingresa el nombre de tu asunto a controlar"),
-                       QStringLiteral("Enter the issue to track name"));
-        case Rule::FirstName:
-            return tr2(QStringLiteral("Ingresa tus nombres"), QStringLiteral("Enter your first name"));
-        case Rule::LastName:
-            return tr2(QStringLiteral("Ingresa tus apellidos"), QStringLiteral("Enter your last name"));
-        case Rule::Phone:
-            return tr2(QStringLiteral("Ingresa un número válido con código de país"),
-                       QStringLiteral("Enter a valid phone number with country code"));
-        case Rule::Email: return tr2(QStringLiteral("Ingresa un correo válido"), QStringLiteral("Enter a valid email"));
-        case Rule::EmailTaken:
-            return tr2(QStringLiteral("Este correo ya está registrado"),
-                       QStringLiteral("This email is already registered"));
-        case Rule::Password:
-            return tr2(QStringLiteral("Al menos 6 caracteres"), QStringLiteral("At least 6 characters"));
-        }
-        return {};
-    };
-    m_issueToTrackName->setError(message(m_bookNameRule));
-    m_firstName->setError(message(m_firstNameRule));
-    m_lastName->setError(message(m_lastNameRule));
-    m_phone->setError(message(m_phoneRule));
-    m_email->setError(message(m_emailRule));
-    m_password->setError(message(m_passwordRule));
+    // The submit checks every field: what it may say under one keeps its
+    // room, so the card neither grows nor moves the button under the pointer.
+    m_issueToTrackName->keepRoomFor({ruleMessage(Rule::BookName)});
+    m_firstName->keepRoomFor({ruleMessage(Rule::FirstName)});
+    m_lastName->keepRoomFor({ruleMessage(Rule::LastName)});
+    m_phone->keepRoomFor({ruleMessage(Rule::Phone)});
+    m_availability->keepRoomFor({ruleMessage(Rule::Email), ruleMessage(Rule::EmailTaken)});
+    m_password->keepRoomFor({ruleMessage(Rule::Password)});
+    m_issueToTrackName->setError(ruleMessage(m_bookNameRule));
+    m_firstName->setError(ruleMessage(m_firstNameRule));
+    m_lastName->setError(ruleMessage(m_lastNameRule));
+    m_phone->setError(ruleMessage(m_phoneRule));
+    m_email->setError(ruleMessage(m_emailRule));
+    m_password->setError(ruleMessage(m_passwordRule));
 }
 
 void LoginScreen::submit() {

@@ -78,6 +78,7 @@ private:
     void setError(std::optional<QString> text);
     bool validate();
     void showRuleErrors();
+    static QString ruleMessage(Rule rule);
     void submit();
     void setBusy(bool busy);
     void switchLanguage(const QString &code);

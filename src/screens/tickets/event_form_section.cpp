@@ -89,6 +89,20 @@ void pickEventChoice(QWidget *from, const QString &heading, const EventChoice (&
 
 } // namespace
 
+QString EventFormSection::nameMissing() { return tr2("Ponle un nombre al evento", "Give the event a name"); }
+
+QString EventFormSection::dayMissing() { return tr2("Elige la fecha", "Choose the date"); }
+
+QString EventFormSection::dayGone() {
+    return tr2("Esa fecha ya pasó. Elige el día del evento.", "That day has gone. Pick the day of the event.");
+}
+
+QString EventFormSection::hourMissing() { return tr2("Elige la hora", "Choose the time"); }
+
+QString EventFormSection::endBeforeStart() {
+    return tr2("La hora de fin no puede ser antes de la de inicio.", "The end cannot be before the start.");
+}
+
 EventFormSection::EventFormSection(const EventPageDraft &draft, std::function<QDate()> today, Page *page)
     : QObject(page), m_draft(draft), m_today(std::move(today)), m_page(page) {
     const bool isNew = !m_draft.event;
@@ -276,6 +290,11 @@ void EventFormSection::render() {
     if (m_assistant)
         m_assistant->setEnabled(!m_draft.busy);
     renderKind();
+    // Save checks the name, the day and the hours: what it may say under
+    // them keeps its room, so the fields below stay under the pointer.
+    m_name->keepRoomFor({nameMissing()});
+    m_date->keepRoomFor({dayMissing(), dayGone()});
+    m_from->keepRoomFor({hourMissing(), endBeforeStart()});
     m_date->setLabel(tr2("Fecha", "Date"));
     m_date->setDay(m_draft.heldOn);
     m_date->setError(m_draft.dateError);

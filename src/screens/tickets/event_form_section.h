@@ -33,6 +33,13 @@ public:
     // today is the first day a new event may be held on.
     EventFormSection(const EventPageDraft &draft, std::function<QDate()> today, Page *page);
 
+    // What a check of the form may say under the name, the day and the hours.
+    static QString nameMissing();
+    static QString dayMissing();
+    static QString dayGone();
+    static QString hourMissing();
+    static QString endBeforeStart();
+
     QString name() const;
     // The event as a save would send it now.
     TicketEventForm values() const;

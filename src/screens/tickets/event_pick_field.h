@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class FieldButton;
@@ -19,6 +20,9 @@ public:
     void setValue(const QString &value);
     void setError(const QString &error);
     QString error() const;
+    // The error line keeps the room of the tallest of these texts, shown or
+    // not: an error that comes with a check then moves nothing below.
+    void keepRoomFor(const QStringList &errors);
 
 signals:
     void clicked();

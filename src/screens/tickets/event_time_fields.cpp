@@ -42,6 +42,8 @@ void EventPickField::setError(const QString &error) {
 
 QString EventPickField::error() const { return m_error->text(); }
 
+void EventPickField::keepRoomFor(const QStringList &errors) { m_error->keepRoomFor(errors); }
+
 EventDateField::EventDateField(std::function<QDate()> today, QWidget *parent)
     : EventPickField(QString(), QStringLiteral("calendar_today"), parent), m_today(std::move(today)) {
     connect(this, &EventPickField::clicked, this, &EventDateField::pick);

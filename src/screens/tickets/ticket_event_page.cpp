@@ -150,20 +150,18 @@ void TicketEventPage::setupForm() {
 }
 
 bool TicketEventPage::check() {
-    m_draft.nameError = m_form->name().isEmpty() ? tr2("Ponle un nombre al evento", "Give the event a name") : QString();
+    m_draft.nameError = m_form->name().isEmpty() ? EventFormSection::nameMissing() : QString();
     m_draft.dateError.clear();
     if (!m_draft.heldOn)
-        m_draft.dateError = tr2("Elige la fecha", "Choose the date");
+        m_draft.dateError = EventFormSection::dayMissing();
     else if (!m_draft.event && *m_draft.heldOn < m_api.session().today())
-        m_draft.dateError = tr2("Esa fecha ya pasó. Elige el día del evento.",
-                                "That day has gone. Pick the day of the event.");
+        m_draft.dateError = EventFormSection::dayGone();
     m_draft.timeError.clear();
     const EventHours &hours = m_draft.hours;
     if (!hours.start)
-        m_draft.timeError = tr2("Elige la hora", "Choose the time");
+        m_draft.timeError = EventFormSection::hourMissing();
     else if (hours.end && hours.start->msecsSinceStartOfDay() >= hours.end->msecsSinceStartOfDay())
-        m_draft.timeError = tr2("La hora de fin no puede ser antes de la de inicio.",
-                                "The end cannot be before the start.");
+        m_draft.timeError = EventFormSection::endBeforeStart();
     return !m_draft.hasErrors();
 }
 
@@ -221,9 +219,9 @@ void TicketEventPage::saveFailed(const CallError &error) {
         return std::any_of(texts.begin(), texts.end(),
                            [code](const QString &t) { return t.contains(QLatin1String(code)); });
     };
-    m_draft.nameError = holds("name_required") ? tr2("Ponle un nombre al evento", "Give the event a name") : QString();
-    m_draft.dateError = holds("date_required") ? tr2("Elige la fecha", "Choose the date") : QString();
-    m_draft.timeError = holds("time_required") ? tr2("Elige la hora", "Choose the time") : QString();
+    m_draft.nameError = holds("name_required") ? EventFormSection::nameMissing() : QString();
+    m_draft.dateError = holds("date_required") ? EventFormSection::dayMissing() : QString();
+    m_draft.timeError = holds("time_required") ? EventFormSection::hourMissing() : QString();
     if (!m_draft.hasErrors())
         m_error = errorText(error);
     else

@@ -36,6 +36,9 @@ constexpr int kQuietHeight = 58;
 constexpr int kSendSlowToastMs = 6000; // no picture could be had, or the e-mail is on its way
 constexpr int kSendErrorToastMs = 8000;
 
+QString ticketEmailMissing() { return tr2("Escribe un correo", "Type an address"); }
+QString ticketEmailUnreadable() { return tr2("Ese correo no se ve bien", "That address does not look right"); }
+
 // A secondary way out: an outlined button with its icon above a small label.
 Button *quietButton(QWidget *parent, const QString &icon, const QString &label, const QString &name) {
     auto *button = new Button(QString(), Button::Kind::Outline, parent);
@@ -231,6 +234,9 @@ AskEmailDialog::AskEmailDialog(QWidget *parent) : QWidget(parent) {
     column->addWidget(new TextLabel(tr2("Enviar por correo", "Send by email"), TextStyle::TitleMedium, ColorRole::Text, this));
     m_to = new TextField(QString(), this);
     m_to->setName(QStringLiteral("emailTo"));
+    // Send checks the address: what it may say keeps its room, so the
+    // buttons under the field stay under the pointer.
+    m_to->keepRoomFor({ticketEmailMissing(), ticketEmailUnreadable()});
     m_to->setPlaceholder(tr2("nombre@correo.pe", "name@example.com"));
     m_to->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText);
     connect(m_to, &TextField::textChanged, this, [this] { m_to->setError(QString()); });
@@ -261,9 +267,9 @@ QString AskEmailDialog::error() const { return m_to->error(); }
 void AskEmailDialog::submit() {
     const QString text = m_to->trimmedText();
     if (text.isEmpty())
-        return m_to->setError(tr2("Escribe un correo", "Type an address"));
+        return m_to->setError(ticketEmailMissing());
     if (!looksLikeAddress(text))
-        return m_to->setError(tr2("Ese correo no se ve bien", "That address does not look right"));
+        return m_to->setError(ticketEmailUnreadable());
     if (Navigator *nav = Navigator::of(this))
         nav->finish(this, text);
 }

@@ -164,9 +164,12 @@ void TextField::refreshBox() {
     // A button inside the box (a scanner, the eye of a password) takes its
     // height from the inset, so the field stays as tall as one without.
     int tallest = 0;
+    // Each as tall as its layout makes it: a fixed height counts, whatever the
+    // button holds at the moment.
     for (QWidget *inside : {static_cast<QWidget *>(m_trailing), static_cast<QWidget *>(m_reveal)})
         if (inside && !inside->isHidden())
-            tallest = qMax(tallest, inside->sizeHint().height());
+            tallest = qMax(tallest,
+                           qBound(inside->minimumHeight(), inside->sizeHint().height(), inside->maximumHeight()));
     const int over = qMax(0, tallest - m_edit->sizeHint().height());
     m_boxLayout->setContentsMargins(16, qMax(0, vertical - over / 2), 10, qMax(0, vertical - (over - over / 2)));
     restyle(m_box);

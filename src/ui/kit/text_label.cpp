@@ -1,6 +1,7 @@
 #include "ui/kit/text_label.h"
 
 #include <QEvent>
+#include <QLayout>
 
 #include <algorithm>
 
@@ -21,13 +22,45 @@ void TextLabel::setColorRole(ColorRole role) {
     applyColour();
 }
 
+namespace {
+
+// The layout that holds w, searched through the layouts nested in layout.
+QLayout *layoutHolding(QLayout *layout, const QWidget *w) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == w)
+            return layout;
+        if (QLayout *inner = item->layout())
+            if (QLayout *found = layoutHolding(inner, w))
+                return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void TextLabel::keepRoomFor(const QStringList &texts) {
     if (texts == m_roomFor)
         return;
     m_roomFor = texts;
     QSizePolicy policy = sizePolicy();
     policy.setRetainSizeWhenHidden(!texts.isEmpty());
+    // A label that has shown no text yet has not told its layout that its
+    // height follows its width: the room of a text that wraps in a narrow
+    // column would be taken at a wide one, a line short.
+    if (wordWrap() && !texts.isEmpty())
+        policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // A hidden widget lays itself out again only once shown: the layouts
+    // nested in it would go on giving the size they had before the room was
+    // kept, and a line coming in would still move what is around it.
+    if (QWidget *parent = parentWidget(); parent && parent->layout())
+        for (QLayout *l = layoutHolding(parent->layout(), this); l; l = qobject_cast<QLayout *>(l->parent()))
+            l->invalidate();
+    // A shorter text stands at the top of the room, where the line starts,
+    // not halfway down it.
+    if (!texts.isEmpty())
+        setAlignment((alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
     updateGeometry();
 }
 
