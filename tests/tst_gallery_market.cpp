@@ -15,7 +15,6 @@
 #include "core/db.h"
 #include "core/private_files.h"
 #include "core/stand_in_server.h"
-#include "inbox/inbox_store.h"
 #include "l10n/locale_controller.h"
 #include "sales/sales_tax.h"
 #include "screens/market/chat_screen.h"
@@ -697,10 +696,7 @@ private slots:
         drop(QStringLiteral("5.eml"), "ofertas@tienda.example", "Ofertas de temporada", QStringLiteral("Mira lo nuevo."));
         drop(QStringLiteral("6.eml"), "Agua Pura <cobros@aguapura.example>", "Bidones noviembre",
              QStringLiteral("Total a pagar S/ 40.00"));
-        // The server's own intake takes the six in here, as its thread would: a
-        // list call would read the PDF and the picture before it answers, and
-        // on a busy machine that outlasts the fixture's wait for the answer.
-        QCOMPARE(standin::inbox::takeInbound(*server.server().context()), 6);
+        QCOMPARE(server.takeInboundMail(), 6);
         const ServerFixture::Answer listed = server.call("GET", QStringLiteral("/api/inbox"), {}, account.token, account.bookId);
         QCOMPARE(listed.status, 200);
         const QJsonArray documents = listed.json.value(QStringLiteral("documents")).toArray();
