@@ -409,9 +409,11 @@ private slots:
     // A call past its deadline is the offline error and turns the flag on; the next answer turns it off; the late answer is dropped.
     void timeouts() {
         ApiService::setTimeScaleForTests(0.02); // 20 s -> 400 ms, 90 s -> 1.8 s, 6 s -> 120 ms
-        server().on("GET", "/slow", ScriptServer::reply(200, "{}", "application/json", 1000));
+        // Held until the calls have given up on them, however slow the machine.
+        const auto late = server().hold();
+        server().on("GET", "/slow", ScriptServer::held(late, ScriptServer::reply(200, "{}")));
         server().on("GET", "/fast", ScriptServer::reply(200, "{}"));
-        server().on("GET", "/api/version", ScriptServer::reply(200, R"({"latest":"2.0.0"})", "application/json", 300));
+        server().on("GET", "/api/version", ScriptServer::held(late, ScriptServer::reply(200, R"({"latest":"2.0.0"})")));
         QSignalSpy flag(&api(), &ApiService::offlineChanged);
 
         int calls = 0;
@@ -424,8 +426,6 @@ private slots:
         QVERIFY(out->error().isOffline());
         QVERIFY(api().offline());
         QCOMPARE(flag.size(), 1);
-        QTest::qWait(900);
-        QCOMPARE(calls, 1);
 
         // The version check neither clears the flag nor waits past its 6 s class.
         auto version = await<std::optional<VersionManifest>>(
@@ -434,12 +434,36 @@ private slots:
         QVERIFY(!version->has_value());
         QVERIFY(api().offline());
 
+        // The late answers, once sent, change nothing.
+        late->release();
+        QTRY_COMPARE(late->waiting(), 0);
+        QTest::qWait(100);
+        QCOMPARE(calls, 1);
+        QVERIFY(api().offline());
+
         QVERIFY(plainGet(api(), ApiRequest::get(QStringLiteral("/fast"))).ok());
         QVERIFY(!api().offline());
         QCOMPARE(flag.size(), 2);
 
-        // The assistant class waits longer.
-        QVERIFY(plainGet(api(), ApiRequest::get(QStringLiteral("/slow")).withTimeout(kAssistantTimeout)).ok());
+        // The assistant class waits longer: its answer, let go once a call of
+        // the usual class sent beside it has given up, still lands.
+        ApiService::setTimeScaleForTests(0.1); // 20 s -> 2 s, 90 s -> 9 s
+        const auto answer = server().hold();
+        server().on("GET", "/slow", ScriptServer::held(answer, ScriptServer::reply(200, "{}")));
+        std::optional<Result<void>> usual, assistant;
+        const auto start = [&](std::chrono::milliseconds timeout, std::optional<Result<void>> &out) {
+            return api().send<void>(
+                ApiRequest::get(QStringLiteral("/slow")).withTimeout(timeout), &ctx,
+                [&out](Result<void> r) { out = std::move(r); }, [](const ApiAnswer &a) { a.expect(200); });
+        };
+        CallHandle longer = start(kAssistantTimeout, assistant);
+        CallHandle shorter = start(kNormalTimeout, usual);
+        QTRY_VERIFY_WITH_TIMEOUT(usual.has_value(), 10000);
+        QVERIFY(usual->error().isOffline());
+        QVERIFY(!assistant);
+        answer->release();
+        QTRY_VERIFY_WITH_TIMEOUT(assistant.has_value(), 10000);
+        QVERIFY(assistant->ok());
     }
 
     // No server at all: the offline error in the session language, flag on.
@@ -686,9 +710,10 @@ private slots:
         if (brokenRest)
             text.replace(text.lastIndexOf("\"amount\":"), 9, "\"amount\";");
         // The first third is sent at once, the rest when the test lets it go.
-        auto release = std::make_shared<std::atomic<bool>>(false);
-        server().on("GET", "/api/debts", ScriptServer::heldReply(text.toStdString(), size_t(text.size() / 3), release));
-        QTimer::singleShot(1500, this, [release] { *release = true; });
+        const auto rest = server().hold();
+        server().on("GET", "/api/debts", ScriptServer::heldReply(text.toStdString(), size_t(text.size() / 3), rest));
+        // A short list gives no head to release the rest on.
+        QTimer::singleShot(1500, this, [rest] { rest->release(); });
         ApiService::setHeadFromForTests(64 * 1024);
         QList<qint64> head;
         bool headWhileHeld = false, headAfterWhole = false;
@@ -697,13 +722,13 @@ private slots:
         call = api().debts().fetchDebts(
             this,
             [&](const QList<Debt> &first) {
-                headWhileHeld = !*release;
+                headWhileHeld = !rest->released();
                 headAfterWhole = whole.has_value();
                 for (const Debt &d : first)
                     head << d.id;
                 if (abandon)
                     call.abandon();
-                *release = true;
+                rest->release();
             },
             [&](Result<DebtPage> r) { whole = std::move(r); });
         if (abandon) {
@@ -743,14 +768,17 @@ private slots:
 
     // An answer is kept under the book it was asked for, even when the user switches books while it travels.
     void answerCacheKeyTakenAtSend() {
-        server().on("GET", "/api/slowlist", ScriptServer::reply(200, "{}", "application/json", 300));
+        const auto answer = server().hold();
+        server().on("GET", "/api/slowlist", ScriptServer::held(answer, ScriptServer::reply(200, "{}")));
         signIn();
         std::optional<Result<void>> out;
         QObject ctx;
         CallHandle h = api().send<void>(ApiRequest::cachedGet(QStringLiteral("/api/slowlist")), &ctx,
                                         [&](Result<void> r) { out = std::move(r); },
                                         [](const ApiAnswer &a) { a.expect(200); });
+        QTRY_COMPARE(answer->waiting(), 1);
         api().session().setActiveIssueToTrack(12);
+        answer->release();
         QTRY_VERIFY(out.has_value());
         QVERIFY(m_client->prefs->contains(QStringLiteral("offline_cache:127.0.0.1:7:11:/api/slowlist?")));
         QVERIFY(!m_client->prefs->contains(QStringLiteral("offline_cache:127.0.0.1:7:12:/api/slowlist?")));
@@ -828,11 +856,10 @@ private slots:
                             "application/json");
         });
         // Ana's answer is held until the test lets it go; Ben's comes at once.
-        auto release = std::make_shared<std::atomic<bool>>(false);
-        server().on("GET", "/api/me", [ana, ben, release](const httplib::Request &req, httplib::Response &res) {
+        const auto anasAnswer = server().hold();
+        server().on("GET", "/api/me", [ana, ben, anasAnswer](const httplib::Request &req, httplib::Response &res) {
             if (req.get_header_value("Authorization") == "Bearer tok-ana")
-                for (int i = 0; i < 1000 && !*release; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                anasAnswer->wait();
             res.set_content(req.get_header_value("Authorization") == "Bearer tok-ana" ? ana : ben, "application/json");
         });
         auto verifyAs = [&](const QString &email) {
@@ -849,7 +876,7 @@ private slots:
         api().session().logout();
         QVERIFY(verifyAs(QStringLiteral("ben@example.com")).ok());
         QVERIFY(await<void>([&](QObject *c, Callback<void> cb) { return api().refreshUser(c, cb); }).ok());
-        *release = true;
+        anasAnswer->release();
         QTRY_VERIFY_WITH_TIMEOUT(late.has_value(), 15000);
         QVERIFY2(!late->ok(), "the late answer belongs to a session that ended");
 
@@ -894,13 +921,16 @@ private slots:
 
     // A closed context gets no callback, yet the call's session effect still happens.
     void callbackDroppedWithContext() {
-        server().on("POST", "/api/verify-otp", ScriptServer::reply(200, verifyAnswer(kUserJson, "11"), "application/json", 200));
+        const auto answer = server().hold();
+        server().on("POST", "/api/verify-otp",
+                    ScriptServer::held(answer, ScriptServer::reply(200, verifyAnswer(kUserJson, "11"))));
         bool ran = false;
         auto *ctx = new QObject;
         CallHandle h = api().verifyOtp({QStringLiteral("a@b.c"), QStringLiteral("login")}, QStringLiteral("1"), ctx,
                                        [&](Result<void>) { ran = true; });
         QVERIFY(h.isRunning());
         delete ctx;
+        answer->release();
         QTRY_VERIFY(api().session().isSignedIn());
         QTest::qWait(50);
         QVERIFY(!ran);
@@ -908,7 +938,8 @@ private slots:
 
     // Assigning a newer call to a handle drops the older call's answer.
     void newerLoadReplacesOlder() {
-        server().on("GET", "/slow", ScriptServer::reply(200, R"({"n":"old"})", "application/json", 200));
+        const auto older = server().hold();
+        server().on("GET", "/slow", ScriptServer::held(older, ScriptServer::reply(200, R"({"n":"old"})")));
         server().on("GET", "/fast", ScriptServer::reply(200, R"({"n":"new"})"));
         QStringList got;
         auto load = [&](const QString &path) {
@@ -918,7 +949,10 @@ private slots:
         CallHandle slot = load(QStringLiteral("/slow"));
         slot = load(QStringLiteral("/fast"));
         QTRY_VERIFY(!slot.isRunning());
-        QTest::qWait(300);
+        // The older answer comes after the newer.
+        older->release();
+        QTRY_COMPARE(older->waiting(), 0);
+        QTest::qWait(100);
         QCOMPARE(got, QStringList{QStringLiteral("new")});
     }
 

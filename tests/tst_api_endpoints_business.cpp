@@ -19,8 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -126,7 +128,7 @@ private:
         int status = 200;
         std::string body = "{}";
         std::string contentType = "application/json; charset=utf-8";
-        int delayMs = 0;
+        std::shared_ptr<ScriptServer::Hold> hold; // keeps the answers back while set
         QByteArray target;
         QStringList parts;
     };
@@ -135,19 +137,17 @@ private:
     ApiService &api() { return *m_api; }
     ScriptServer &server() { return *m_server; }
 
-    void answer(int status, std::string body, std::string contentType = "application/json; charset=utf-8",
-                int delayMs = 0) {
+    void answer(int status, std::string body, std::string contentType = "application/json; charset=utf-8") {
         std::lock_guard lock(m_script->mutex);
         m_script->status = status;
         m_script->body = std::move(body);
         m_script->contentType = std::move(contentType);
-        m_script->delayMs = delayMs;
     }
 
     // Answers `method` on `path` (as the server decodes it) from the script.
     void script(const std::string &method, const std::string &path) {
         server().on(method, path, [script = m_script](const httplib::Request &req, httplib::Response &res) {
-            int delay = 0;
+            std::shared_ptr<ScriptServer::Hold> hold;
             {
                 std::lock_guard lock(script->mutex);
                 script->target = QByteArray::fromStdString(req.target);
@@ -159,10 +159,10 @@ private:
                 script->parts.sort();
                 res.status = script->status;
                 res.set_content(script->body, script->contentType);
-                delay = script->delayMs;
+                hold = script->hold;
             }
-            if (delay > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            if (hold)
+                hold->wait();
         });
     }
     // The same for a target as the client sends it.
@@ -286,30 +286,28 @@ private slots:
         QVERIFY(!api().offline());
     }
 
-    // Each call waits as long as its class allows: 20 s, 90 s for the assistant and e-mailing tickets, 180 s for files.
+    // Each call waits as long as its class allows: 20 s, 90 s for the assistant and e-mailing tickets, 180 s for
+    // files. Its answer is held until it gives up, which it does after a plain call of the class below sent beside
+    // it and before one of the class above (twice the longest for the longest): the order of the deadlines, not a
+    // guessed delay, tells the class, however busy the machine.
     void timeoutClasses_data() {
         QTest::addColumn<QString>("call");
-        QTest::addColumn<int>("delayMs");
-        QTest::addColumn<QString>("expected");
-        // Time runs 50 times faster: 20 s is 400 ms, 90 s is 1.8 s, 180 s is 3.6 s.
-        QTest::newRow("pay as JSON, slow") << "pay" << 1000 << "offline";
-        QTest::newRow("pay with photo, slow") << "payPhoto" << 1000 << "ok";
-        QTest::newRow("pay with photo, too slow") << "payPhoto" << 5000 << "offline";
-        QTest::newRow("debt draft, slow") << "draftDebt" << 1000 << "ok";
-        QTest::newRow("debt draft, too slow") << "draftDebt" << 2800 << "offline";
-        QTest::newRow("e-mail tickets, slow") << "emailTickets" << 1000 << "ok";
-        QTest::newRow("sell tickets, slow") << "sellTickets" << 1000 << "offline";
-        QTest::newRow("sales CSV keeps 20 s") << "csv" << 1000 << "offline";
-        QTest::newRow("receipt PDF, slow") << "pdf" << 2800 << "ok";
-        QTest::newRow("voucher, slow") << "voucher" << 2800 << "ok";
-        QTest::newRow("chat with file, slow") << "chatFile" << 2800 << "ok";
-        QTest::newRow("chat without file, slow") << "chat" << 1000 << "offline";
-        QTest::newRow("certificate, slow") << "certificate" << 2800 << "ok";
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("pay as JSON") << "pay" << 20;
+        QTest::newRow("pay with photo") << "payPhoto" << 180;
+        QTest::newRow("debt draft") << "draftDebt" << 90;
+        QTest::newRow("e-mail tickets") << "emailTickets" << 90;
+        QTest::newRow("sell tickets") << "sellTickets" << 20;
+        QTest::newRow("sales CSV keeps 20 s") << "csv" << 20;
+        QTest::newRow("receipt PDF") << "pdf" << 180;
+        QTest::newRow("voucher") << "voucher" << 180;
+        QTest::newRow("chat with file") << "chatFile" << 180;
+        QTest::newRow("chat without file") << "chat" << 20;
+        QTest::newRow("certificate") << "certificate" << 180;
     }
     void timeoutClasses() {
         QFETCH(QString, call);
-        QFETCH(int, delayMs);
-        QFETCH(QString, expected);
+        QFETCH(int, seconds);
         const std::string debtBody = kDebt;
         struct Route {
             const char *method, *path;
@@ -331,8 +329,40 @@ private slots:
         };
         const Route route = routes.value(call);
         script(route.method, route.path);
-        answer(call == u"sellTickets" ? 201 : 200, route.body, route.type, delayMs);
+        answer(call == u"sellTickets" ? 201 : 200, route.body, route.type);
+        const auto held = server().hold();
+        const auto holdAnswers = [this](std::shared_ptr<ScriptServer::Hold> h) {
+            std::lock_guard lock(m_script->mutex);
+            m_script->hold = std::move(h);
+        };
+        holdAnswers(held);
+        auto letGo = qScopeGuard([&] {
+            holdAnswers(nullptr);
+            held->release();
+        });
+        server().on("GET", "/beside", ScriptServer::held(held, ScriptServer::reply(200, "{}")));
+        // Time runs 50 times faster: 20 s is 400 ms, 90 s is 1.8 s, 180 s is 3.6 s.
         ApiService::setTimeScaleForTests(0.02);
+        const QList<std::chrono::milliseconds> classes{kNormalTimeout, kAssistantTimeout, kUploadTimeout,
+                                                       2 * kUploadTimeout};
+        const qsizetype own = classes.indexOf(std::chrono::seconds(seconds));
+        QVERIFY(own >= 0 && own + 1 < classes.size());
+        struct Beside {
+            std::optional<Result<void>> result;
+            CallHandle handle;
+        };
+        Beside below, above;
+        QObject ctx;
+        const auto besides = [&](Beside &b, std::chrono::milliseconds timeout) {
+            b.handle = api().send<void>(
+                ApiRequest::get(QStringLiteral("/beside")).withTimeout(timeout), &ctx,
+                [&b](Result<void> r) { b.result = std::move(r); }, [](const ApiAnswer &) {});
+        };
+        // The call of the class above goes before the call, the one below after it: of two equal deadlines the
+        // earlier ends first, so a call of either class fails its row.
+        besides(above, classes[own + 1]);
+        if (own > 0)
+            QTimer::singleShot(0, &ctx, [&] { besides(below, classes[own - 1]); });
         auto run = [&]() -> QString {
             auto shown = [](const auto &) { return ok(); };
             if (call == u"pay" || call == u"payPhoto") {
@@ -369,8 +399,10 @@ private slots:
                 return api().tax().uploadSunatCertificate("PFX", "cert.pfx", "clave", ctx, std::move(cb));
             }, shown);
         };
-        QCOMPARE(run(), expected);
-        QCOMPARE(api().offline(), expected == u"offline");
+        QCOMPARE(run(), QStringLiteral("offline"));
+        QVERIFY2(own == 0 || below.result, "a call of the class below is still waiting");
+        QVERIFY2(!above.result, "a call of the class above has given up first");
+        QVERIFY(api().offline());
     }
 
     // Cached reads answer from their stored copy when the network is gone; the uncached ones fail with the offline error.

@@ -814,8 +814,9 @@ private slots:
         QVERIFY(makeAccount());
         ScriptServer script;
         QVERIFY(script.start());
+        const auto saved = script.hold();
         script.on("PATCH", "/api/issue-to-track",
-                  ScriptServer::reply(200, R"({"name":"Bodega Rosa","themeColor":"pink"})", "application/json", 400));
+                  ScriptServer::held(saved, ScriptServer::reply(200, R"({"name":"Bodega Rosa","themeColor":"pink"})")));
         config::setBackendBaseUrlForTests(script.baseUrl());
         Gallery::Window window;
         auto opened = settings::open(window);
@@ -824,6 +825,7 @@ private slots:
         QVERIFY(opened.screen->isSaving());
         QVERIFY(window.navigator()->pop());
         QTRY_COMPARE(script.count(), 1);
+        saved->release();
         QTRY_COMPARE(ApiService::instance().session().activeIssueToTrack()->themeColor, QStringLiteral("pink"));
         QTRY_COMPARE(Theme::instance().palette().name, QStringLiteral("pink"));
         QVERIFY(opened.result->has_value() && !opened.result->value().isValid());
@@ -1082,7 +1084,9 @@ private slots:
                 [&](QObject *ctx, Callback<void> cb) { return api.refreshIssuesToTrack(ctx, std::move(cb)); });
             QVERIFY(primed && primed->ok());
             api.session().setActiveIssueToTrack(doomed);
-            script.on("GET", "/api/issues-to-track", ScriptServer::reply(200, list.toStdString(), "application/json", 3000));
+            // The list never comes in time: the stored one stands in.
+            script.on("GET", "/api/issues-to-track",
+                      ScriptServer::held(script.hold(), ScriptServer::reply(200, list.toStdString())));
         } else {
             script.on("GET", "/api/issues-to-track", ScriptServer::reply(500, R"({"error":"server_error"})"));
         }

@@ -1,12 +1,13 @@
 // The categories screen against the stand-in server: adding, renaming and
 // deleting with their totals, search, sort and paging, what a plain member
 // sees, and the assistant's proposals created one by one.
+#include "support/answers_read.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
 #include "support/money_literal.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
-#include "support/screen_host.h"
 #include "support/window_input.h"
 
 #include "api/account_api.h"
@@ -542,7 +543,8 @@ private slots:
     void closedScreenIgnoresLateAnswer() {
         ScriptServer script;
         QVERIFY(script.start());
-        script.on("GET", "/api/categories", ScriptServer::reply(200, R"({"items":[]})", "application/json", 300));
+        const auto late = script.hold();
+        script.on("GET", "/api/categories", ScriptServer::held(late, ScriptServer::reply(200, R"({"items":[]})")));
         config::setBackendBaseUrlForTests(script.baseUrl());
         {
             Gallery::Window window;
@@ -553,7 +555,8 @@ private slots:
             window.navigator()->pop();
             QTRY_VERIFY(!screen);
         }
-        QTest::qWait(500);
+        late->release();
+        QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000);
         config::setBackendBaseUrlForTests(m_server->baseUrl());
     }
 

@@ -220,7 +220,9 @@ private slots:
         s.script.on("GET", "/api/purchases/3/messages",
                     ScriptServer::reply(200, "{\"items\":[" + messageJson(9, true, "late id").toStdString() + "," +
                                                  messageJson(4, false, "early id").toStdString() + "]}"));
-        s.script.on("GET", "/api/purchases/3/messages/stream", ScriptServer::reply(200, "", "text/event-stream", 300));
+        // The stream stays open while the test reads the screen.
+        s.script.on("GET", "/api/purchases/3/messages/stream",
+                    ScriptServer::held(s.script.hold(), ScriptServer::reply(200, "", "text/event-stream")));
         ChatHost host(ChatThread{QStringLiteral("Panadería"), {}, {}, mineIsCustomer, QStringLiteral("/api/purchases/3")});
         QTRY_VERIFY(s.streams() >= 1);
         QCOMPARE(host.screen->lastId(), 4);

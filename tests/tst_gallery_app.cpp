@@ -6,6 +6,7 @@
 #include "support/answers_read.h"
 #include "support/app_session.h"
 #include "support/gallery.h"
+#include "support/gallery_case.h"
 #include "support/server_fixture.h"
 
 #include "app/app_routes.h"
@@ -15,14 +16,12 @@
 #include "shell/outbox.h"
 #include "ui/image_cache.h"
 #include "ui/navigator.h"
-#include "ui/remote_image.h"
 #include "ui/theme.h"
 
 #include "screens/ledger/entry_card.h"
 
 #include <QTest>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -49,23 +48,6 @@ bool waitForCallsAnswered(int quietMs = 250, int timeoutMs = 8000) {
         QTest::qWait(20);
     }
     return false;
-}
-
-// Waits for the backend pictures on view to load; names the ones that could
-// not be, which the screen shows as a broken picture.
-QStringList brokenPictures(QWidget *root) {
-    const auto loading = [root] {
-        const QList<RemoteImage *> pictures = root->findChildren<RemoteImage *>();
-        return std::any_of(pictures.begin(), pictures.end(), [](const RemoteImage *p) {
-            return p->isVisible() && p->state() == RemoteImage::State::Loading;
-        });
-    };
-    const bool loaded = QTest::qWaitFor([&] { return !loading(); }, 5000);
-    QStringList broken;
-    for (const RemoteImage *p : root->findChildren<RemoteImage *>())
-        if (p->isVisible() && p->state() != RemoteImage::State::Shown)
-            broken << p->url().path() + (loaded ? QString() : QStringLiteral(" (still loading after 5 s)"));
-    return broken;
 }
 
 using Opener = std::function<bool(HomeScreen *home, Navigator *navigator)>;
@@ -141,62 +123,61 @@ private slots:
 
     // The Peruvian shop and the US café in the book's own palette and in the
     // palette of the lightest brand colour, where white on the brand colour is
-    // weakest.
+    // weakest: a row for each picture the book offers. One row is one screen's
+    // work, as each picture's is on its own: the whole tour in one case took
+    // past QtTest's time limit on a busy machine.
     void hub_data() {
         QTest::addColumn<QString>("book");
         QTest::addColumn<QString>("palette");
-        QTest::newRow("shop_blue") << kShop << QStringLiteral("blue");
-        QTest::newRow("shop_yellow") << kShop << QStringLiteral("yellow");
-        QTest::newRow("cafe_purple") << QStringLiteral("Sunny Side Café") << QStringLiteral("purple");
+        QTest::addColumn<int>("shot");
+        const struct {
+            const char *look;
+            QString book;
+            QString palette;
+        } looks[] = {{"shop_blue", kShop, QStringLiteral("blue")},
+                     {"shop_yellow", kShop, QStringLiteral("yellow")},
+                     {"cafe_purple", QStringLiteral("Sunny Side Café"), QStringLiteral("purple")}};
+        const QList<Shot> shots = hubShots();
+        for (const auto &look : looks) {
+            const std::optional<IssueToTrack> book = bookNamed(look.book);
+            QVERIFY(book);
+            for (int i = 0; i < shots.size(); ++i)
+                if (!shots[i].offered || shots[i].offered(*book))
+                    QTest::addRow("%s_%02d_%s", look.look, i + 1, qPrintable(shots[i].name))
+                        << look.book << look.palette << i;
+        }
     }
     void hub() {
         QFETCH(QString, book);
         QFETCH(QString, palette);
+        QFETCH(int, shot);
         Session &session = AppSession::session();
-        qint64 bookId = 0;
-        for (const IssueToTrack &b : session.issuesToTrack())
-            if (b.name == book)
-                bookId = b.id;
-        QVERIFY(bookId);
-        session.setActiveIssueToTrack(bookId);
+        const std::optional<IssueToTrack> opened = bookNamed(book);
+        QVERIFY(opened);
+        session.setActiveIssueToTrack(opened->id);
         Theme::instance().applyPalette(palette);
 
-        const QList<Shot> shots = hubShots();
+        const Shot s = hubShots().at(shot);
         Gallery::Window window(kLaptop);
+        auto *home = new HomeScreen(AppSession::api(), session);
+        window.show(home);
+        // Its calls start once the waiting entries are sent, which a slow machine may take longer than the
+        // quiet that waitForCallsAnswered() waits for.
+        QVERIFY2(QTest::qWaitFor([home] { return !home->isLoading(); }, 10000), "the home screen never loaded");
+        QVERIFY2(waitForCallsAnswered(), "the home's calls never ended");
+        Theme::instance().applyPalette(palette);
+        QVERIFY2(s.open(home, window.navigator()), "its entry is not offered");
         QStringList problems;
-        int n = 0;
-        for (const Shot &shot : shots) {
-            ++n;
-            if (shot.offered && !shot.offered(*session.activeIssueToTrack()))
-                continue;
-            auto *home = new HomeScreen(AppSession::api(), session);
-            window.show(home);
-            // Its calls start once the waiting entries are sent, which a slow machine may take longer than the
-            // quiet that waitForCallsAnswered() waits for.
-            if (!QTest::qWaitFor([home] { return !home->isLoading(); }, 10000))
-                problems << shot.name + QStringLiteral(": the home screen never loaded");
-            if (!waitForCallsAnswered())
-                problems << shot.name + QStringLiteral(": the home's calls never ended");
-            Theme::instance().applyPalette(palette);
-            if (!shot.open(home, window.navigator())) {
-                problems << shot.name + QStringLiteral(": its entry is not offered");
-                continue;
-            }
-            if (!waitForCallsAnswered())
-                problems << shot.name + QStringLiteral(": its calls never ended");
-            for (const QString &path : brokenPictures(window.navigator()))
-                problems << shot.name + QStringLiteral(": the picture %1 does not load").arg(path);
-            const QString name = QStringLiteral("app_%1_%2_%3")
-                                     .arg(QString::fromLatin1(QTest::currentDataTag()))
-                                     .arg(n, 2, 10, QLatin1Char('0'))
-                                     .arg(shot.name);
-            QStringList texts;
-            if (book == kShop && !shot.shopText.isEmpty())
-                texts << shot.shopText;
-            const Gallery::Picture picture = window.save(name, texts);
-            for (const QString &problem : picture.problems)
-                problems << shot.name + QStringLiteral(": ") + problem;
-        }
+        if (!waitForCallsAnswered())
+            problems << QStringLiteral("its calls never ended");
+        for (const QString &path : GalleryCase::brokenPictures(window.navigator()))
+            problems << QStringLiteral("the picture %1 does not load").arg(path);
+        QStringList texts;
+        if (book == kShop && !s.shopText.isEmpty())
+            texts << s.shopText;
+        const Gallery::Picture picture = window.save(
+            QStringLiteral("app_") + QString::fromLatin1(QTest::currentDataTag()), texts);
+        problems << picture.problems;
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
@@ -212,6 +193,13 @@ private slots:
     }
 
 private:
+    static std::optional<IssueToTrack> bookNamed(const QString &name) {
+        for (const IssueToTrack &b : AppSession::session().issuesToTrack())
+            if (b.name == name)
+                return b;
+        return std::nullopt;
+    }
+
     static QList<Shot> hubShots() {
         // The home draws its cards after its calls have ended (it reads them
         // aside), so the first one may come a moment after the calls are quiet.

@@ -15,7 +15,6 @@
 #include "core/db.h"
 #include "core/private_files.h"
 #include "core/stand_in_server.h"
-#include "inbox/inbox_store.h"
 #include "l10n/locale_controller.h"
 #include "sales/sales_tax.h"
 #include "screens/market/chat_screen.h"
@@ -50,6 +49,33 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <httplib.h>
+
+namespace {
+
+// The invoices inbox over a blank page, once it has loaded and the previews of
+// its files have come.
+InboxScreen *openInbox(Gallery::Window &window) {
+    window.show(new QWidget);
+    auto *screen = new InboxScreen(AppSession::api(), AppSession::session());
+    window.navigator()->push(screen);
+    if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 8000))
+        QTest::qFail("the picture's state never came", __FILE__, __LINE__);
+    const QStringList broken = GalleryCase::brokenPictures(screen);
+    if (!broken.isEmpty())
+        QTest::qFail(qPrintable(QStringLiteral("pictures not shown: ") + broken.join(QStringLiteral(", "))), __FILE__,
+                     __LINE__);
+    return screen;
+}
+
+// A stand-in that takes mail for its users' addresses; its intake is the test's to run.
+standin::StandInOptions mailServerOptions() {
+    standin::StandInOptions options = ServerFixture::defaultOptions();
+    options.mailDomain = QStringLiteral("facturas.tarvik.test");
+    options.mailIntakeMs = 0;
+    return options;
+}
+
+} // namespace
 
 class TestGalleryMarket : public QObject {
     Q_OBJECT
@@ -627,46 +653,47 @@ private slots:
         config::setBackendBaseUrlForTests({});
     }
 
-    // The invoices inbox: on a server that takes no mail, before the address
-    // is made, and with invoices waiting and dealt with (a PDF, a picture, one
-    // in dollars, one without an amount); the check sheet with its currency note.
-    void inbox() {
-        auto open = [](Gallery::Window &window) {
-            window.show(new QWidget);
-            auto *screen = new InboxScreen(AppSession::api(), AppSession::session());
-            window.navigator()->push(screen);
-            if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 8000))
-                QTest::qFail("the picture's state never came", __FILE__, __LINE__);
-            QTest::qWait(100);
-            return screen;
-        };
+    // The invoices inbox before any mail: on a server that takes no mail, and
+    // before the address is made.
+    void inboxBeforeMail() {
         {
             ServerFixture server;
             const auto account = server.signUp(QStringLiteral("Bodega Rosita"), QStringLiteral("PEN"));
             QVERIFY(AppSession::signIn(server, account.email, account.password));
             ApiService::instance().session().setActiveIssueToTrack(account.bookId);
             Gallery::Window window;
-            open(window);
+            openInbox(window);
             verifyPicture(window.save(QStringLiteral("inbox_no_domain"), {QStringLiteral("Aún no está disponible")}),
                           Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("inbox_no_domain"));
         }
-        standin::StandInOptions options = ServerFixture::defaultOptions();
-        options.mailDomain = QStringLiteral("facturas.tarvik.test");
-        options.mailIntakeMs = 0;
-        ServerFixture server(options);
+        ServerFixture server(mailServerOptions());
         const auto account = server.signUp(QStringLiteral("Bodega Rosita"), QStringLiteral("PEN"));
         QVERIFY(AppSession::signIn(server, account.email, account.password));
         ApiService::instance().session().setActiveIssueToTrack(account.bookId);
-        ImageCache::shared().setBackend(server.baseUrl(), [] { return AppSession::session().authHeaders(); });
         {
             Gallery::Window window;
-            open(window);
+            openInbox(window);
             verifyPicture(window.save(QStringLiteral("inbox_no_address"),
                                       {QStringLiteral("Recibe tus facturas por correo"), QStringLiteral("Crear mi dirección")}),
                           Gallery::kPhone);
             verifyAtEachSize(window, QStringLiteral("inbox_no_address"));
         }
+        ApiService::instance().session().logout();
+        config::setBackendBaseUrlForTests({});
+    }
+
+    // The invoices inbox with invoices waiting and dealt with (a PDF, a
+    // picture, one in dollars, one without an amount); the check sheet with
+    // its currency note. Apart from the inbox before mail: the two together
+    // ran past QtTest's time limit on a busy machine.
+    void inbox() {
+        ServerFixture server(mailServerOptions());
+        const auto account = server.signUp(QStringLiteral("Bodega Rosita"), QStringLiteral("PEN"));
+        QVERIFY(AppSession::signIn(server, account.email, account.password));
+        ApiService::instance().session().setActiveIssueToTrack(account.bookId);
+        ImageCache::shared().setBackend(server.baseUrl(), [] { return AppSession::session().authHeaders(); });
+        auto resetPictures = qScopeGuard([] { ImageCache::shared().setBackend({}, {}); });
         const QString address = server.call("POST", QStringLiteral("/api/inbox/address"), {}, account.token, account.bookId)
                                     .json.value(QStringLiteral("address"))
                                     .toString();
@@ -697,10 +724,7 @@ private slots:
         drop(QStringLiteral("5.eml"), "ofertas@tienda.example", "Ofertas de temporada", QStringLiteral("Mira lo nuevo."));
         drop(QStringLiteral("6.eml"), "Agua Pura <cobros@aguapura.example>", "Bidones noviembre",
              QStringLiteral("Total a pagar S/ 40.00"));
-        // The server's own intake takes the six in here, as its thread would: a
-        // list call would read the PDF and the picture before it answers, and
-        // on a busy machine that outlasts the fixture's wait for the answer.
-        QCOMPARE(standin::inbox::takeInbound(*server.server().context()), 6);
+        QCOMPARE(server.takeInboundMail(), 6);
         const ServerFixture::Answer listed = server.call("GET", QStringLiteral("/api/inbox"), {}, account.token, account.bookId);
         QCOMPARE(listed.status, 200);
         const QJsonArray documents = listed.json.value(QStringLiteral("documents")).toArray();
@@ -723,8 +747,7 @@ private slots:
                     account.token, account.bookId);
         {
             Gallery::Window window;
-            InboxScreen *screen = open(window);
-            QTest::qWait(300); // the picture's preview
+            InboxScreen *screen = openInbox(window);
             verifyPicture(window.save(QStringLiteral("inbox_waiting"),
                                       {QStringLiteral("4 facturas esperando"), QStringLiteral("Tu dirección para facturas")}),
                           Gallery::kPhone);
@@ -750,14 +773,12 @@ private slots:
             // As a laptop's window shows it.
             const QSize laptop(1200, 800);
             Gallery::Window window(laptop);
-            InboxScreen *screen = open(window);
-            QTest::qWait(300);
+            InboxScreen *screen = openInbox(window);
             verifyPicture(window.save(QStringLiteral("inbox_waiting_laptop"), {QStringLiteral("4 facturas esperando")}), laptop);
             InboxAcceptSheet::show(screen, screen->inbox()->pending().first(), QStringLiteral("PEN"), screen, {});
             verifyPicture(window.save(QStringLiteral("inbox_accept_sheet_laptop"), {QStringLiteral("Revisa antes de registrar")}),
                           laptop);
         }
-        ImageCache::shared().setBackend({}, {});
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests({});
     }

@@ -37,6 +37,36 @@
 #include <QVBoxLayout>
 #include <httplib.h>
 
+namespace {
+
+// The builder over a blank page, once it shows all it will: the quote read and
+// the answer about the saved payment rules in.
+BudgetBuilderScreen *openBuilder(Gallery::Window &window, std::optional<qint64> id,
+                                 const QString &kind = QStringLiteral("service")) {
+    window.show(new QWidget);
+    BudgetBuilderScreen::open(AppSession::api(), AppSession::session(), window.navigator()->currentPage(), id, kind,
+                              nullptr, {});
+    auto *screen = qobject_cast<BudgetBuilderScreen *>(window.navigator()->currentPage());
+    awaitState([screen] {
+        return screen && !screen->pageDraft().loading && screen->paymentPanel() &&
+               !screen->paymentPanel()->isLoadingSavedTerms();
+    });
+    return screen;
+}
+
+// Scrolls the builder to its foot as the picture will lay it out: its layouts
+// settled first, and again after the scroll, which holds only once they no
+// longer move the foot.
+bool scrolledToFoot(Gallery::Window &window, BudgetBuilderScreen *screen) {
+    QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
+    window.settle();
+    bar->setValue(bar->maximum());
+    window.settle();
+    return bar->value() == bar->maximum();
+}
+
+} // namespace
+
 class TestGalleryQuotes : public QObject {
     Q_OBJECT
 private slots:
@@ -85,17 +115,9 @@ private slots:
         const qint64 shirtsId =
             server.call("POST", QStringLiteral("/api/budgets"), shirts, account.token, account.bookId).json.value("id").toInteger();
 
-        auto open = [](Gallery::Window &window, std::optional<qint64> id, const QString &kind) {
-            window.show(new QWidget);
-            BudgetBuilderScreen::open(AppSession::api(), AppSession::session(), window.navigator()->currentPage(), id,
-                                      kind, nullptr, {});
-            auto *screen = qobject_cast<BudgetBuilderScreen *>(window.navigator()->currentPage());
-            awaitState([screen] { return screen && !screen->pageDraft().loading; }, 100);
-            return screen;
-        };
         {
             Gallery::Window window;
-            BudgetBuilderScreen *screen = open(window, weddingId, QStringLiteral("service"));
+            BudgetBuilderScreen *screen = openBuilder(window, weddingId);
             verifyPicture(window.save(QStringLiteral("quote_builder_phone"),
                                       {QStringLiteral("Presupuestos"), QStringLiteral("Nombre del presupuesto"),
                                        QStringLiteral("Moneda de la cotización")}),
@@ -134,13 +156,13 @@ private slots:
         {
             LocaleController::instance().setCode(QStringLiteral("en"));
             Gallery::Window window(Gallery::kDesktop);
-            open(window, shirtsId, QStringLiteral("product"));
+            openBuilder(window, shirtsId, QStringLiteral("product"));
             verifyPicture(window.save(QStringLiteral("quote_builder_desktop_product_usd_en"),
                                       {QStringLiteral("Quotes"), QStringLiteral("Quote currency"),
                                        QStringLiteral("Exchange rate")}),
                           Gallery::kDesktop);
             Gallery::Window fresh;
-            BudgetBuilderScreen *screen = open(fresh, std::nullopt, QStringLiteral("service"));
+            BudgetBuilderScreen *screen = openBuilder(fresh, std::nullopt);
             screen->findChild<QLineEdit *>(QStringLiteral("serviceLabel"))->setText(QStringLiteral("Birthday balloons"));
             screen->findChild<QLineEdit *>(QStringLiteral("expenseLabel0"))->setText(QStringLiteral("Taxi"));
             screen->save();
@@ -214,37 +236,23 @@ private slots:
         const qint64 declined = make(QStringLiteral("Fiesta de promoción"), QStringLiteral("Colegio Santa Ana"), QString());
         answer(declined, "decline", {});
 
-        auto open = [](Gallery::Window &window, qint64 id) {
-            window.show(new QWidget);
-            BudgetBuilderScreen::open(AppSession::api(), AppSession::session(), window.navigator()->currentPage(), id,
-                                      QStringLiteral("service"), nullptr, {});
-            auto *screen = qobject_cast<BudgetBuilderScreen *>(window.navigator()->currentPage());
-            awaitState([screen] { return screen && !screen->pageDraft().loading; }, 100);
-            return screen;
-        };
         const std::pair<qint64, const char *> statuses[] = {{draft, "draft"}, {sent, "sent"}, {approved, "approved"}, {declined, "declined"}};
         for (const auto &[id, name] : statuses) {
             Gallery::Window window;
-            BudgetBuilderScreen *screen = open(window, id);
+            BudgetBuilderScreen *screen = openBuilder(window, id);
             QCOMPARE(screen->pageDraft().status, QString::fromLatin1(name));
             verifyPicture(window.save(QStringLiteral("quote_status_%1_top").arg(name)), Gallery::kPhone);
-            auto *scroll = screen->findChild<QScrollArea *>();
-            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QTRY_VERIFY(scrolledToFoot(window, screen));
             verifyPicture(window.save(QStringLiteral("quote_status_%1_actions").arg(name)), Gallery::kPhone);
         }
         // On a desktop window each pair of tinted actions stands side by side.
         for (const QString lang : {QStringLiteral("es"), QStringLiteral("en")}) {
             LocaleController::instance().setCode(lang);
             Gallery::Window window(QSize(1200, 800));
-            BudgetBuilderScreen *screen = open(window, draft);
-            auto *scroll = screen->findChild<QScrollArea *>();
-            // Scrolled until the last pair shows whole: the page may still grow
-            // under a first scroll (its late parts laid out on a busy machine).
+            BudgetBuilderScreen *screen = openBuilder(window, draft);
+            QTRY_VERIFY(scrolledToFoot(window, screen));
             QWidget *mark = screen->findChild<QWidget *>(QStringLiteral("markSent"));
-            QTRY_VERIFY([&] {
-                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-                return mark->visibleRegion().boundingRect() == mark->rect();
-            }());
+            QCOMPARE(mark->visibleRegion().boundingRect(), mark->rect());
             const QStringList texts = lang == u"es" ? QStringList{"Presupuestos", "Ver como el cliente", "Ver el PDF",
                                                                   "Enviar al cliente", "Marcar como enviada"}
                                                     : QStringList{"Quotes", "See it as the customer", "See the PDF",
@@ -261,7 +269,7 @@ private slots:
         QVERIFY(call("POST", QStringLiteral("/api/budgets/%1/post").arg(approved)).status == 200);
         {
             Gallery::Window window;
-            open(window, approved);
+            openBuilder(window, approved);
             verifyPicture(window.save(QStringLiteral("quote_status_posted"), {QStringLiteral("Aprobado y firmado por Rosa Torres.")}),
                           Gallery::kPhone);
         }

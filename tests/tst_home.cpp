@@ -850,9 +850,9 @@ private slots:
                         .arg(isoAgo(i))
                         .toStdString();
         text += "]}";
-        auto release = std::make_shared<std::atomic<bool>>(false);
         ScriptServer script;
-        script.on("GET", "/api/transactions", ScriptServer::heldReply(text, text.size() / 3, release));
+        const auto rest = script.hold();
+        script.on("GET", "/api/transactions", ScriptServer::heldReply(text, text.size() / 3, rest));
         script.on("GET", "/api/transactions/summary",
                   ScriptServer::reply(200, R"({"balance":600.00,"expense":0,"income":600.00})"));
         QVERIFY(script.start());
@@ -875,7 +875,7 @@ private slots:
 
         o.home->setQuery(QStringLiteral("Venta 1"));
         QCOMPARE(o.home->listState(), HomeScreen::ListState::Loading);
-        *release = true;
+        rest->release();
         waitLoaded(o.home);
         QCOMPARE(o.home->entries().size(), kCount);
         // 1, 10-19, 100-199: the oldest are in the rest.

@@ -417,7 +417,9 @@ private slots:
             R"({"id":3,"email":"c@x.com"},{"id":4,"email":"d@x.com"},{"id":5,"email":"e@x.com"}]})";
         script.on("GET", "/api/members", ScriptServer::reply(200, members));
         script.on("PATCH", "/api/members/2", ScriptServer::reply(200, R"({"id":2,"email":"B@x.com"})"));
-        script.on("GET", "/api/email/available", ScriptServer::reply(200, R"({"available":false})", "application/json; charset=utf-8", 300));
+        const auto lookUp = script.hold();
+        script.on("GET", "/api/email/available",
+                  ScriptServer::held(lookUp, ScriptServer::reply(200, R"({"available":false})")));
         QVERIFY(script.start());
         ApiService::instance().session().logout();
         config::setBackendBaseUrlForTests(script.baseUrl());
@@ -443,6 +445,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(script.count() > 0 && script.last().path == "/api/email/available", 5000);
             // The answer is on its way; the field goes back to the member's own address.
             type(dialog, QStringLiteral("memberEmail"), QStringLiteral("b@x.com"));
+            lookUp->release();
             QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000);
             QCOMPARE(dialog->availability()->status(), Status::Idle);
             QCOMPARE(script.last().param("exceptUserId"), QStringLiteral("2"));
@@ -474,9 +477,9 @@ private slots:
                         .arg(i)
                         .toStdString();
         text += "]}";
-        auto release = std::make_shared<std::atomic<bool>>(false);
         ScriptServer script;
-        script.on("GET", "/api/members", ScriptServer::heldReply(text, text.size() / 3, release));
+        const auto rest = script.hold();
+        script.on("GET", "/api/members", ScriptServer::heldReply(text, text.size() / 3, rest));
         QVERIFY(script.start());
         ApiService::setHeadFromForTests(1024);
         ApiService::instance().session().logout();
@@ -498,7 +501,7 @@ private slots:
             };
             QVERIFY(host.screen->findChild<QWidget *>(QStringLiteral("membersFooter")));
             QCOMPARE(footerCount(), QString());
-            *release = true;
+            rest->release();
             host.waitLoaded();
             QCOMPARE(host.screen->members().size(), kCount);
             QVERIFY2(footerCount().endsWith(QStringLiteral(" of %1").arg(kCount)), qPrintable(footerCount()));

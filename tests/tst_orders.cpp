@@ -47,8 +47,6 @@
 #include <QWindow>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -543,11 +541,12 @@ private slots:
                                   R"("customerName":"Filed","total":1,"createdAt":"2026-03-05T10:00:00Z",)"
                                   R"("archivedAt":"2026-03-05T11:00:00Z"}]})";
         std::atomic<int> calls{0};
+        // The first answer of the main list comes after the Filed one.
+        const auto firstMain = script.hold();
         script.on("GET", "/api/orders", [&](const httplib::Request &req, httplib::Response &res) {
             const bool archived = req.has_param("archived");
-            // The first answer of the main list is slow.
             if (!archived && calls++ == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                firstMain->wait();
             res.set_content(archived ? filed : main, "application/json");
         });
         QVERIFY(script.start());
@@ -558,6 +557,7 @@ private slots:
         host.screen->setFilter(OrderFilter::Archived);
         host.waitLoaded();
         QCOMPARE(idsOf(host.screen->visible()), QList<qint64>{2});
+        firstMain->release();
         QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000); // the slow first answer has come and gone
         letLayoutsRun();
         QCOMPARE(idsOf(host.screen->visible()), QList<qint64>{2});

@@ -362,9 +362,10 @@ private slots:
         Outbox outbox(*c.api, *c.prefs, c.outboxFolder());
         outbox.load();
         ApiService::setTimeScaleForTests(0.002); // 180 s becomes 360 ms
+        const auto late = backend.server.hold();
         {
             std::lock_guard guard(backend.mutex);
-            backend.delayMs = 1500;
+            backend.holdNext = late;
         }
         const QString id = Outbox::newUuid();
         NewTransactionExtras extras;
@@ -375,6 +376,7 @@ private slots:
                                           [&first](Result<Transaction> r) { first = std::move(r); });
         QTRY_VERIFY(first);
         QVERIFY(!first->ok() && first->error().isOffline());
+        late->release();
         const auto entry = outbox.add(TxnType::Expense, 5_money, QString(), std::nullopt, QDateTime::currentDateTime(),
                                       std::nullopt, std::nullopt, extras);
         QCOMPARE(entry.clientUuid, id);

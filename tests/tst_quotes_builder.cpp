@@ -747,14 +747,16 @@ private slots:
     // answer never lands on the second currency's quote.
     void lateRateIsDropped() {
         Scripted scripted;
-        scripted.script.on("GET", "/api/budgets/exchange-rate", [](const httplib::Request &req, httplib::Response &res) {
-            const bool usd = req.get_param_value("from") == "USD";
-            if (usd)
-                QThread::msleep(600);
-            res.set_content(usd ? R"({"rate":3.75,"source":"SBS","date":"2025-03-05"})"
-                                : R"({"rate":4.1,"source":"","date":"2025-03-05"})",
-                            "application/json");
-        });
+        const auto dollarsLate = scripted.script.hold();
+        scripted.script.on("GET", "/api/budgets/exchange-rate",
+                           [dollarsLate](const httplib::Request &req, httplib::Response &res) {
+                               const bool usd = req.get_param_value("from") == "USD";
+                               if (usd)
+                                   dollarsLate->wait();
+                               res.set_content(usd ? R"({"rate":3.75,"source":"SBS","date":"2025-03-05"})"
+                                                   : R"({"rate":4.1,"source":"","date":"2025-03-05"})",
+                                               "application/json");
+                           });
         Host host;
         BudgetBuilderScreen *s = host.screen;
         QSignalSpy answered(s, &BudgetBuilderScreen::rateFinished);
@@ -763,6 +765,7 @@ private slots:
         QVERIFY(answered.wait(5000));
         QCOMPARE(text(s, "exchangeRate"), QStringLiteral("4.1"));
         QCOMPARE(s->pageDraft().rateNote, std::optional<QString>(QStringLiteral("2025-03-05")));
+        dollarsLate->release();
         QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000); // the dollar's late answer too
         QCOMPARE(text(s, "exchangeRate"), QStringLiteral("4.1"));
         QCOMPARE(answered.size(), 1);
@@ -1445,22 +1448,26 @@ private slots:
     void pickerRequests() {
         Scripted scripted;
         std::atomic<int> calls{0};
-        scripted.script.on("GET", "/api/budget-templates", [&calls](const httplib::Request &req, httplib::Response &res) {
-            const int n = ++calls;
-            const std::string q = req.has_param("q") ? req.get_param_value("q") : std::string();
-            // The opening query answers late; the refresh (fourth call) a little late.
-            if (n == 1)
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            if (n == 4)
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            const std::string label = q.empty() ? "Viejo" : "Nuevo " + std::to_string(n);
-            res.set_content(R"({"items":[{"label":")" + label + R"(","amount":5}]})", "application/json");
-        });
+        // The opening query answers after the typed one; the refresh (fourth call) once the test has seen the rows kept.
+        const auto opening = scripted.script.hold();
+        const auto refresh = scripted.script.hold();
+        scripted.script.on("GET", "/api/budget-templates",
+                           [&calls, opening, refresh](const httplib::Request &req, httplib::Response &res) {
+                               const int n = ++calls;
+                               const std::string q = req.has_param("q") ? req.get_param_value("q") : std::string();
+                               if (n == 1)
+                                   opening->wait();
+                               if (n == 4)
+                                   refresh->wait();
+                               const std::string label = q.empty() ? "Viejo" : "Nuevo " + std::to_string(n);
+                               res.set_content(R"({"items":[{"label":")" + label + R"(","amount":5}]})",
+                                               "application/json");
+                           });
         Host host;
         host.screen->pickService();
         auto *sheet = qobject_cast<ServicePickerSheet *>(host.window.navigator()->topRoute());
         QVERIFY(sheet);
-        QTRY_COMPARE_WITH_TIMEOUT(scripted.count("GET", "/api/budget-templates"), 1, 300);
+        QTRY_COMPARE_WITH_TIMEOUT(scripted.count("GET", "/api/budget-templates"), 1, 5000);
         QVERIFY(!scripted.script.last().params.count("q"));
         QVERIFY(sheet->isLoading());
 
@@ -1468,6 +1475,7 @@ private slots:
         QTest::keyClicks(sheet->searchEdit(), QStringLiteral("ab"));
         QTRY_COMPARE_WITH_TIMEOUT(calls.load(), 2, 2000);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 2000);
+        opening->release();
         QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000); // the opening answer has come and gone
         QCOMPARE(sheet->results().size(), 1);
         QCOMPARE(sheet->results().first().label, QStringLiteral("Nuevo 2"));
@@ -1483,6 +1491,7 @@ private slots:
         QCOMPARE(scripted.script.last().param("q"), QStringLiteral("ab"));
         QVERIFY(!sheet->isLoading());
         QVERIFY(sheet->findChild<ListRow *>(QStringLiteral("template_0"))->isVisible());
+        refresh->release();
         QVERIFY(searched.wait(3000));
         QCOMPARE(sheet->results().first().label, QStringLiteral("Nuevo 4"));
     }

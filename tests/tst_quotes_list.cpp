@@ -26,7 +26,6 @@
 #include "ui/labelled_action.h"
 #include "ui/search_sort_bar.h"
 
-#include <httplib.h>
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QLineEdit>
@@ -34,8 +33,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <chrono>
-#include <thread>
+#include <httplib.h>
 
 using namespace QuoteFixture;
 
@@ -583,14 +581,15 @@ private slots:
     // A cancel whose answer comes after the list closed says nothing.
     void lateAnswerIsDropped() {
         ScriptedList scripted({listedQuote(7, {{"status", "sent"}})});
-        scripted.script.on("POST", "/api/budgets/7/cancel", [](const httplib::Request &, httplib::Response &res) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            res.set_content(compact(listedQuote(7, {{"status", "cancelled"}})), "application/json");
-        });
+        const auto late = scripted.script.hold();
+        scripted.script.on(
+            "POST", "/api/budgets/7/cancel",
+            ScriptServer::held(late, ScriptServer::reply(200, compact(listedQuote(7, {{"status", "cancelled"}})))));
         ListHost host;
         host.screen->runAction(host.card(7)->budget(), QStringLiteral("cancel"));
         host.answerDialog(true);
         host.window.navigator()->finish(host.screen);
+        late->release();
         QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000);
         QCOMPARE(host.window.toastText(), QString());
     }
@@ -646,11 +645,12 @@ private slots:
     // The catalogue asks for 80, waits for the typing to stop, and applies only the newest query's answer.
     void catalogueSearchIsDebounced() {
         ScriptServer script;
-        script.on("GET", "/api/budget-templates", [](const httplib::Request &rq, httplib::Response &rp) {
+        // The older query answers last.
+        const auto older = script.hold();
+        script.on("GET", "/api/budget-templates", [older](const httplib::Request &rq, httplib::Response &rp) {
             const std::string q = rq.has_param("q") ? rq.get_param_value("q") : std::string();
-            // The older query answers last.
             if (q == "old")
-                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                older->wait();
             rp.set_content(R"({"items":[{"id":1,"label":")" + (q.empty() ? std::string("Todo") : q) + R"(","amount":5}]})",
                            "application/json");
         });
@@ -685,6 +685,8 @@ private slots:
         screen->search(QStringLiteral("old"));
         screen->search(QStringLiteral("new"));
         QTRY_COMPARE_WITH_TIMEOUT(script.count(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownLabels(screen), QStringList{QStringLiteral("new")}, 5000);
+        older->release();
         QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000);
         QCOMPARE(screen->lastQuery(), QStringLiteral("new"));
         QCOMPARE(shownLabels(screen), QStringList{QStringLiteral("new")});

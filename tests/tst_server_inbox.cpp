@@ -185,6 +185,7 @@ void ServerInboxTest::intakeReadsEachMessageHonestly() {
     drop(f, QStringLiteral("6-broken.eml"), QByteArray(kBroken, sizeof kBroken - 1));
     drop(f, QStringLiteral("notes.txt"), "not an e-mail file: left where it is");
 
+    QCOMPARE(f.takeInboundMail(), 4);
     const auto answer = getInbox(f, a);
     QCOMPARE(answer.status, 200);
     const Inbox in = readInbox(answer.body);
@@ -278,6 +279,7 @@ void ServerInboxTest::recordingWritesOneEntryWithItsOwnFile() {
     const QString address = makeAddress(f, a);
     drop(f, QStringLiteral("f.eml"),
          eml(address, "Factura 15", QStringLiteral("Adjunto."), {{"factura.pdf", "application/pdf", pdfOf({"TOTAL 10.00"})}}));
+    QCOMPARE(f.takeInboundMail(), 1);
     const InboxDocument doc = readInbox(getInbox(f, a).body).documents.value(0);
     QVERIFY(doc.id > 0 && doc.fileUrl);
 

@@ -680,7 +680,8 @@ void ServerLedgerTest::sentenceReader() {
     }
     ServerFixture &f = *m_sentences;
     const auto &a = m_reader;
-    const auto answer = f.call("POST", QStringLiteral("/api/ai/movement"), QJsonObject{{QStringLiteral("said"), said}}, a.token, a.bookId);
+    const auto answer = f.call("POST", QStringLiteral("/api/ai/movement"), QJsonObject{{QStringLiteral("said"), said}},
+                               a.token, a.bookId, {}, kAssistantTimeout);
     QCOMPARE(answer.status, 200);
     const MovementDraft d = read<MovementDraft>(answer.body);
     QCOMPARE(d.kind, kind);
@@ -742,7 +743,8 @@ void ServerLedgerTest::sentencesOnTheDemoBooks() {
     QVERIFY(!m_demoToken.isEmpty());
     const qint64 bookId = m_demo->bookNamed(book);
     const auto answer = m_demo->call("POST", QStringLiteral("/api/ai/movement"),
-                                     QJsonObject{{QStringLiteral("said"), said}}, m_demoToken, bookId);
+                                     QJsonObject{{QStringLiteral("said"), said}}, m_demoToken, bookId, {},
+                                     kAssistantTimeout);
     QCOMPARE(answer.status, 200);
     const MovementDraft d = read<MovementDraft>(answer.body);
     QCOMPARE(d.kind, kind);
@@ -775,7 +777,8 @@ void ServerLedgerTest::receiptIsReadByOcr() {
                             QStringLiteral("TOTAL S/           45.90")};
     const Part file = format == QLatin1String("png") ? Part{"photo", "boleta.png", pngOf(receiptImage(lines)), "image/png"}
                                                      : Part{"photo", "boleta.pdf", pdfOf(lines), "application/pdf"};
-    const auto answer = f.upload(QStringLiteral("/api/ai/movement"), {field("said", ""), file}, a.token, a.bookId);
+    const auto answer = f.upload(QStringLiteral("/api/ai/movement"), {field("said", ""), file}, a.token, a.bookId,
+                                 kAssistantTimeout);
     QCOMPARE(answer.status, 200);
     const MovementDraft d = read<MovementDraft>(answer.body);
     QCOMPARE(d.amount, 45.9_money);
@@ -796,20 +799,22 @@ void ServerLedgerTest::assistantSaysWhenNothingIsFound() {
     const auto a = f.signUp();
     QImage blank(400, 300, QImage::Format_RGB32);
     blank.fill(Qt::white);
-    const auto answer = f.upload(QStringLiteral("/api/ai/movement"), {field("said", ""), {"photo", "x.png", pngOf(blank), "image/png"}},
-                                 a.token, a.bookId);
+    const auto answer = f.upload(QStringLiteral("/api/ai/movement"),
+                                 {field("said", ""), {"photo", "x.png", pngOf(blank), "image/png"}}, a.token, a.bookId,
+                                 kAssistantTimeout);
     QCOMPARE(answer.status, 200);
     const MovementDraft d = read<MovementDraft>(answer.body);
     QCOMPARE(d.amount, 0.0_money);
     QVERIFY(d.description.isEmpty() && d.currency.isEmpty() && !d.paidOn);
     QVERIFY(!answer.json.value(QStringLiteral("notes")).toString().isEmpty());
 
-    QCOMPARE(f.upload(QStringLiteral("/api/ai/movement"), {field("said", ""), {"photo", "a.txt", "total 45.90", "text/plain"}},
-                      a.token, a.bookId)
+    QCOMPARE(f.upload(QStringLiteral("/api/ai/movement"),
+                      {field("said", ""), {"photo", "a.txt", "total 45.90", "text/plain"}}, a.token, a.bookId,
+                      kAssistantTimeout)
                  .status,
              415);
-    QCOMPARE(f.call("POST", QStringLiteral("/api/ai/movement"), QJsonObject{{QStringLiteral("said"), QStringLiteral(" ")}}, a.token,
-                    a.bookId)
+    QCOMPARE(f.call("POST", QStringLiteral("/api/ai/movement"),
+                    QJsonObject{{QStringLiteral("said"), QStringLiteral(" ")}}, a.token, a.bookId, {}, kAssistantTimeout)
                  .status,
              400);
     QCOMPARE(f.call("GET", QStringLiteral("/api/ai/status"), {}, a.token).json.value(QStringLiteral("enabled")), QJsonValue(true));
@@ -824,7 +829,8 @@ void ServerLedgerTest::categoryProposalsSkipWhatTheBookHas() {
     addCategory(f, admin, QStringLiteral("Delivery"));
     const QJsonObject ask{{QStringLiteral("count"), 12}, {QStringLiteral("businessType"), QStringLiteral("Pollería y chifa")}};
 
-    const auto answer = f.call("POST", QStringLiteral("/api/ai/categories"), ask, admin.token, admin.bookId);
+    const auto answer = f.call("POST", QStringLiteral("/api/ai/categories"), ask, admin.token, admin.bookId, {},
+                               kAssistantTimeout);
     QCOMPARE(answer.status, 200);
     const QList<CategoryDraft> drafts = readItems<CategoryDraft>(answer.body);
     QCOMPARE(drafts.size(), 12);
@@ -832,7 +838,9 @@ void ServerLedgerTest::categoryProposalsSkipWhatTheBookHas() {
     QVERIFY(!drafts[0].purpose.isEmpty());
     for (const CategoryDraft &d : drafts)
         QVERIFY(d.name != QLatin1String("Delivery"));
-    QCOMPARE(f.call("POST", QStringLiteral("/api/ai/categories"), ask, member.token, admin.bookId).status, 403);
+    QCOMPARE(
+        f.call("POST", QStringLiteral("/api/ai/categories"), ask, member.token, admin.bookId, {}, kAssistantTimeout).status,
+        403);
 }
 
 // A book that got an automatic category twice, once per language, keeps the

@@ -620,8 +620,8 @@ void ServerProductsTest::draftFromWords() {
     QFETCH(double, sale);
     QFETCH(qint64, stock);
     QFETCH(QString, noteHas);
-    const auto answer = shared().upload(QStringLiteral("/api/ai/product"), {{"prompt", {}, prompt.toUtf8(), {}}}, m_searcher.token,
-                                        m_searcher.bookId);
+    const auto answer = shared().upload(QStringLiteral("/api/ai/product"), {{"prompt", {}, prompt.toUtf8(), {}}},
+                                        m_searcher.token, m_searcher.bookId, kAssistantTimeout);
     QCOMPARE(answer.status, 200);
     const ProductDraft d = read<ProductDraft>(answer.body);
     QCOMPARE(d.name, name);
@@ -638,8 +638,9 @@ void ServerProductsTest::draftFromAPhotoOfABarcode() {
     ServerFixture f;
     const Account a = f.signUp();
     const auto answer = f.upload(QStringLiteral("/api/ai/product"),
-                                 {{"prompt", {}, "lo vendo a 2", {}}, {"photo", "packet.png", pngOf(barcodePhoto("2007751000011")), "image/png"}},
-                                 a.token, a.bookId);
+                                 {{"prompt", {}, "lo vendo a 2", {}},
+                                  {"photo", "packet.png", pngOf(barcodePhoto("2007751000011")), "image/png"}},
+                                 a.token, a.bookId, kAssistantTimeout);
     QCOMPARE(answer.status, 200);
     const ProductDraft d = read<ProductDraft>(answer.body);
     QCOMPARE(d.name, QStringLiteral("Agua de mesa sin gas 625 ml"));
@@ -647,8 +648,13 @@ void ServerProductsTest::draftFromAPhotoOfABarcode() {
     QCOMPARE(d.salePrice, 2.0_money);
     QVERIFY2(d.notes.contains(QStringLiteral("2007751000011")), qPrintable(d.notes));
 
-    QCOMPARE(f.upload(QStringLiteral("/api/ai/product"), {{"prompt", {}, "  ", {}}}, a.token, a.bookId).status, 400);
-    QCOMPARE(f.upload(QStringLiteral("/api/ai/product"), {{"photo", "a.txt", "not a picture", "text/plain"}}, a.token, a.bookId).status, 415);
+    QCOMPARE(
+        f.upload(QStringLiteral("/api/ai/product"), {{"prompt", {}, "  ", {}}}, a.token, a.bookId, kAssistantTimeout).status,
+        400);
+    QCOMPARE(f.upload(QStringLiteral("/api/ai/product"), {{"photo", "a.txt", "not a picture", "text/plain"}}, a.token,
+                      a.bookId, kAssistantTimeout)
+                 .status,
+             415);
 }
 
 // The demo's two businesses open with catalogues: a pack, pictures, a service, one out of stock, colours and sizes, ways to pay.

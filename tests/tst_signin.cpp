@@ -666,8 +666,9 @@ private slots:
     // A sign-in that answers after the screen closed does nothing.
     void closedScreenDropsTheAnswer() {
         ScriptServer script;
+        const auto late = script.hold();
         script.on("POST", "/api/login",
-                  ScriptServer::reply(200, R"({"email":"a@b.c","purpose":"login"})", "application/json", 300));
+                  ScriptServer::held(late, ScriptServer::reply(200, R"({"email":"a@b.c","purpose":"login"})")));
         QVERIFY(script.start());
         config::setBackendBaseUrlForTests(script.baseUrl());
         Opened o = openLogin();
@@ -677,6 +678,7 @@ private slots:
         auto *other = new QWidget;
         o.navigator()->replaceAll(other);
         QTRY_COMPARE(countOf(script, "/api/login"), 1);
+        late->release();
         QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000);
         QCOMPARE(o.navigator()->depth(), 1);
         QCOMPARE(o.navigator()->currentPage(), other);

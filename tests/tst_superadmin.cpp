@@ -42,8 +42,6 @@
 
 #include <httplib.h>
 
-#include <thread>
-
 namespace {
 
 QString textOf(QWidget *root, const QString &name) {
@@ -349,12 +347,14 @@ private slots:
     // holds the new filter's entries only, in the server's order.
     void filterChangeDropsTheLoadOnItsWay() {
         ScriptServer script;
-        script.on("GET", "/api/audit-logs", [](const httplib::Request &rq, httplib::Response &rp) {
+        // The unfiltered page comes once the filtered one is on view.
+        const auto older = script.hold();
+        script.on("GET", "/api/audit-logs", [older](const httplib::Request &rq, httplib::Response &rp) {
             if (rq.has_param("action")) {
                 rp.set_content(scriptedPage(2, "2", "x.new"), "application/json");
                 return;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            older->wait();
             rp.set_content(scriptedPage(5, "5", "x.old"), "application/json");
         });
         QVERIFY(script.start());
@@ -367,6 +367,7 @@ private slots:
             filters.action = QStringLiteral("x.new");
             screen->applyFilters(filters);
             QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 5000);
+            older->release();
             QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000); // the old page has arrived, or never will
             QCOMPARE(screen->entries().size(), 2);
             for (const AuditLogEntry &e : screen->entries())

@@ -515,18 +515,26 @@ private slots:
         Scripted scripted(R"({"counts":{"accepted":1},"issuer":{"ruc":"20601234565","razonSocial":"Old"}})");
         Host host;
         QCOMPARE(host.edit("sunatRazonSocial")->text(), QStringLiteral("Old"));
+        // The load's answer comes once the save's has been read.
+        const auto load = scripted.script.hold();
         scripted.script.on(
             "GET", "/api/sunat",
-            ScriptServer::reply(200, R"({"counts":{"accepted":2},"issuer":{"ruc":"20601234565","razonSocial":"Old"}})",
-                                "application/json; charset=utf-8", 600));
+            ScriptServer::held(
+                load, ScriptServer::reply(
+                          200, R"({"counts":{"accepted":2},"issuer":{"ruc":"20601234565","razonSocial":"Old"}})")));
         scripted.script.on("PUT", "/api/sunat",
                            ScriptServer::reply(200, R"({"issuer":{"ruc":"20601234565","razonSocial":"New"}})"));
+        QSignalSpy loaded(host.screen, &SunatScreen::loaded);
         host.screen->load(true);
         host.edit("sunatRazonSocial")->clear();
         QTest::keyClicks(host.edit("sunatRazonSocial"), "New");
         host.click("sunatSave");
-        QTRY_COMPARE_WITH_TIMEOUT(scripted.seen("GET", "/api/sunat/documents").size(), 2, 5000);
-        letLayoutsRun(200);
+        QTRY_VERIFY_WITH_TIMEOUT(!host.screen->isSaving(), 5000);
+        QCOMPARE(host.screen->issuer()->razonSocial, QStringLiteral("New"));
+        QCOMPARE(loaded.size(), 0);
+        load->release();
+        QVERIFY(loaded.wait(5000));
+        letLayoutsRun();
         QCOMPARE(host.edit("sunatRazonSocial")->text(), QStringLiteral("New"));
         QCOMPARE(host.screen->issuer()->razonSocial, QStringLiteral("New"));
         // The rest of the late answer still counts.

@@ -411,17 +411,20 @@ private slots:
     // Two currencies chosen quickly, their rates answered in the wrong order: the rate kept is the last currency's.
     void rateOfTheLatestCurrency() {
         Scripted scripted(kPeruContext);
-        scripted.script.on("GET", "/api/invoices/rate", [](const httplib::Request &req, httplib::Response &res) {
-            const bool dollars = req.get_param_value("from") == "USD";
-            if (dollars)
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            res.set_content(dollars ? R"({"rate":3.75})" : R"({"rate":4.08})", "application/json");
-        });
+        const auto dollarsLate = scripted.script.hold();
+        scripted.script.on("GET", "/api/invoices/rate",
+                           [dollarsLate](const httplib::Request &req, httplib::Response &res) {
+                               const bool dollars = req.get_param_value("from") == "USD";
+                               if (dollars)
+                                   dollarsLate->wait();
+                               res.set_content(dollars ? R"({"rate":3.75})" : R"({"rate":4.08})", "application/json");
+                           });
         Host host;
         host.type("invoicePrice_0", "10");
         host.screen->chooseCurrency(QStringLiteral("USD"));
         host.screen->chooseCurrency(QStringLiteral("EUR"));
         QTRY_COMPARE(host.screen->rate(), std::optional<double>(4.08));
+        dollarsLate->release();
         QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000); // the dollar's late answer too
         QCOMPARE(host.screen->rate(), std::optional<double>(4.08));
         QCOMPARE(host.screen->findChild<QLabel *>("invoiceInBooks")->text(), QStringLiteral("In your books: ≈ S/40.80"));
@@ -435,16 +438,16 @@ private slots:
     // stays under the pointer.
     void rateLineKeepsIssueStill() {
         Scripted scripted(kPeruContext);
-        scripted.script.on("GET", "/api/invoices/rate", [](const httplib::Request &, httplib::Response &res) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            res.set_content(R"({"rate":3.75})", "application/json");
-        });
+        const auto rate = scripted.script.hold();
+        scripted.script.on("GET", "/api/invoices/rate",
+                           ScriptServer::held(rate, ScriptServer::reply(200, R"({"rate":3.75})")));
         Host host(QSize(1200, 800));
         host.type("invoicePrice_0", "10");
         WindowInput::click(host.widget("invoiceCurrency_USD"));
         letLayoutsRun();
         QVERIFY(!host.shows("invoiceInBooks"));
         const QRect issue = WindowInput::placeOf(host.widget("invoiceIssue"));
+        rate->release();
         QTRY_VERIFY(host.screen->rate());
         letLayoutsRun();
         QVERIFY(host.shows("invoiceInBooks"));

@@ -1222,9 +1222,14 @@ private slots:
     // answer is on view is dropped.
     void doorIgnoresWhileBusy() {
         Scripted s;
-        s.script.on("POST", "/api/ticket-events/5/tickets/redeem",
-                    ScriptServer::reply(200, R"({"ok":true,"ticket":{"id":1,"number":3,"code":"a","status":"redeemed","price":1,"paid":1}})",
-                                        "application/json", 400));
+        const auto check = s.script.hold();
+        s.script.on(
+            "POST", "/api/ticket-events/5/tickets/redeem",
+            ScriptServer::held(
+                check,
+                ScriptServer::reply(
+                    200,
+                    R"({"ok":true,"ticket":{"id":1,"number":3,"code":"a","status":"redeemed","price":1,"paid":1}})")));
         TicketEvent e;
         e.id = 5;
         auto *door = new TicketScanScreen(AppSession::api(), e);
@@ -1236,6 +1241,7 @@ private slots:
         door->onScan({QStringLiteral("b")});
         door->findChild<QLineEdit *>("scanNumber")->setText("3");
         door->checkTyped();
+        check->release();
         QVERIFY(checked.wait(5000));
         letLayoutsRun();
         QVERIFY(door->last());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_exception.h"
+#include "api/call_timeouts.h"
 #include "core/json.h"
 
 #include <QByteArray>
@@ -15,12 +16,6 @@
 #include <utility>
 
 class QJsonObject;
-
-// Time-out classes of backend calls.
-inline constexpr std::chrono::milliseconds kNormalTimeout{20'000};
-inline constexpr std::chrono::milliseconds kAssistantTimeout{90'000}; // drafts, e-mailing tickets
-inline constexpr std::chrono::milliseconds kUploadTimeout{180'000};   // uploads and file downloads
-inline constexpr std::chrono::milliseconds kVersionTimeout{6'000};
 
 // Query keys and values in order; a later duplicate of a key replaces the earlier one.
 using ApiQuery = QList<std::pair<QString, QString>>;

@@ -277,13 +277,17 @@ QString Window::toastText() const {
 
 void Window::show(QWidget *page) { navigator()->replaceAll(page); }
 
-Picture Window::save(const QString &name, const QStringList &texts) {
+void Window::settle() {
     // Two rounds: layouts posted while the first round settles need another pass.
     for (int i = 0; i < 2; ++i) {
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QTest::qWait(20);
     }
+}
+
+Picture Window::save(const QString &name, const QStringList &texts) {
+    settle();
     // Grabbed first: a widget that paints its own words tells what it cut as it paints.
     const QPixmap grabbed = m_frame->grab();
     Picture picture{QDir(outputDir()).filePath(name + QStringLiteral(".png")), m_frame->size(),

@@ -63,6 +63,9 @@ public:
     void show(QWidget *page);
     // The message of the newest toast or snack bar showing over the window; empty when none is.
     QString toastText() const;
+    // Runs the layouts that are waiting, as save() does before it looks: a
+    // test that reads places before a picture reads them as the picture will.
+    void settle();
     // Lets layouts settle, then saves NAME.png and checks what it shows: the
     // top route (page, sheet or dialog) visible and laid out within the
     // window, and each of `texts` on a visible widget inside it (a label,

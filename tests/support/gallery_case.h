@@ -9,6 +9,7 @@
 #include "support/gallery.h"
 #include "support/server_fixture.h"
 #include "ui/navigator.h"
+#include "ui/remote_image.h"
 #include "ui/theme.h"
 
 #include <QDate>
@@ -19,6 +20,8 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace GalleryCase {
 
@@ -54,6 +57,23 @@ inline ServerFixture::Account signUpRosa(ServerFixture &server) {
         {{QStringLiteral("firstName"), QStringLiteral("Rosa")}, {QStringLiteral("lastName"), QStringLiteral("Quispe")}},
         account.token);
     return account;
+}
+
+// Waits for the backend pictures on view under root to load; names the ones
+// that could not be, which the screen shows as a broken picture.
+inline QStringList brokenPictures(QWidget *root) {
+    const auto loading = [root] {
+        const QList<RemoteImage *> pictures = root->findChildren<RemoteImage *>();
+        return std::any_of(pictures.begin(), pictures.end(), [](const RemoteImage *p) {
+            return p->isVisible() && p->state() == RemoteImage::State::Loading;
+        });
+    };
+    const bool loaded = QTest::qWaitFor([&] { return !loading(); }, 5000);
+    QStringList broken;
+    for (const RemoteImage *p : root->findChildren<RemoteImage *>())
+        if (p->isVisible() && p->state() != RemoteImage::State::Shown)
+            broken << p->url().path() + (loaded ? QString() : QStringLiteral(" (still loading after 5 s)"));
+    return broken;
 }
 
 } // namespace GalleryCase

@@ -14,6 +14,7 @@ struct ScriptServer::Impl {
     mutable QMutex mutex;
     QList<Seen> seen;
     std::map<std::pair<std::string, std::string>, Handler> handlers;
+    std::vector<std::shared_ptr<Hold>> holds;
 };
 
 QByteArray ScriptServer::Seen::header(const char *name) const {
@@ -95,6 +96,14 @@ bool ScriptServer::start() {
 }
 
 void ScriptServer::stop() {
+    // A held handler would keep the server's pool, and stop() with it, waiting.
+    std::vector<std::shared_ptr<Hold>> holds;
+    {
+        QMutexLocker lock(&d->mutex);
+        holds = d->holds;
+    }
+    for (const std::shared_ptr<Hold> &h : holds)
+        h->release();
     if (d->thread.joinable()) {
         d->server.stop();
         d->thread.join();
@@ -123,24 +132,66 @@ void ScriptServer::clearSeen() {
     d->seen.clear();
 }
 
-ScriptServer::Handler ScriptServer::reply(int status, std::string body, std::string contentType, int delayMs) {
+void ScriptServer::Hold::wait() {
+    std::unique_lock lock(m_mutex);
+    ++m_arrived;
+    ++m_waiting;
+    m_released.wait(lock, [this] { return m_open; });
+    --m_waiting;
+}
+
+void ScriptServer::Hold::release() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+    }
+    m_released.notify_all();
+}
+
+bool ScriptServer::Hold::released() const {
+    std::lock_guard lock(m_mutex);
+    return m_open;
+}
+
+int ScriptServer::Hold::arrived() const {
+    std::lock_guard lock(m_mutex);
+    return m_arrived;
+}
+
+int ScriptServer::Hold::waiting() const {
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
+}
+
+std::shared_ptr<ScriptServer::Hold> ScriptServer::hold() {
+    auto h = std::make_shared<Hold>();
+    QMutexLocker lock(&d->mutex);
+    d->holds.push_back(h);
+    return h;
+}
+
+ScriptServer::Handler ScriptServer::reply(int status, std::string body, std::string contentType) {
     return [=](const httplib::Request &, httplib::Response &res) {
-        if (delayMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         res.status = status;
         res.set_content(body, contentType);
     };
 }
 
-ScriptServer::Handler ScriptServer::heldReply(std::string body, size_t cut, std::shared_ptr<std::atomic<bool>> release) {
+ScriptServer::Handler ScriptServer::held(std::shared_ptr<Hold> hold, Handler handler) {
+    return [hold = std::move(hold), handler = std::move(handler)](const httplib::Request &req, httplib::Response &res) {
+        hold->wait();
+        handler(req, res);
+    };
+}
+
+ScriptServer::Handler ScriptServer::heldReply(std::string body, size_t cut, std::shared_ptr<Hold> hold) {
     auto text = std::make_shared<const std::string>(std::move(body));
-    return [text, cut, release](const httplib::Request &, httplib::Response &res) {
+    return [text, cut, hold](const httplib::Request &, httplib::Response &res) {
         res.set_content_provider(text->size(), "application/json; charset=utf-8",
-                                 [text, cut, release](size_t offset, size_t, httplib::DataSink &sink) {
+                                 [text, cut, hold](size_t offset, size_t, httplib::DataSink &sink) {
                                      if (offset < cut)
                                          return sink.write(text->data(), cut);
-                                     for (int waited = 0; !*release && waited < 10000; waited += 5)
-                                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                     hold->wait();
                                      return sink.write(text->data() + offset, text->size() - offset);
                                  });
     };

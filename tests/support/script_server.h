@@ -4,11 +4,13 @@
 #include <QList>
 #include <QString>
 
-#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -46,6 +48,31 @@ public:
 
     using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
 
+    // Answers kept back until the test lets them go: what a test needs to come
+    // late (after its screen closed, after a newer answer, past a time-out)
+    // comes when the test says so, however busy the machine, never after a
+    // guessed delay. A handler waits on it on the server's thread; release()
+    // lets every waiting request through, and every later one.
+    class Hold {
+    public:
+        void wait();
+        void release();
+        bool released() const;
+        // Requests that have reached wait(), held or let through.
+        int arrived() const;
+        // Requests waiting now.
+        int waiting() const;
+
+    private:
+        mutable std::mutex m_mutex;
+        std::condition_variable m_released;
+        bool m_open = false;
+        int m_arrived = 0;
+        int m_waiting = 0;
+    };
+    // A new hold of this server's; stop() releases it, so no handler is left waiting.
+    std::shared_ptr<Hold> hold();
+
     // Answers `method` on exactly `path` (no pattern); a later call for the
     // same pair replaces the handler, so a test can change its script midway.
     void on(const std::string &method, const std::string &path, Handler handler);
@@ -61,12 +88,12 @@ public:
     void clearSeen();
 
     // Handy handlers.
-    static Handler reply(int status, std::string body, std::string contentType = "application/json; charset=utf-8",
-          int delayMs = 0);
-    // A 200 JSON answer whose first `cut` bytes are sent at once and the
-    // rest once `release` is set (or after ten seconds): a long list whose
-    // head is in while its rest is on its way.
-    static Handler heldReply(std::string body, size_t cut, std::shared_ptr<std::atomic<bool>> release);
+    static Handler reply(int status, std::string body, std::string contentType = "application/json; charset=utf-8");
+    // handler, run once hold is released.
+    static Handler held(std::shared_ptr<Hold> hold, Handler handler);
+    // A 200 JSON answer whose first `cut` bytes are sent at once and the rest
+    // once hold is released: a long list whose head is in while its rest is on its way.
+    static Handler heldReply(std::string body, size_t cut, std::shared_ptr<Hold> hold);
 
 private:
     struct Impl;

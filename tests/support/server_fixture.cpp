@@ -2,6 +2,7 @@
 
 #include "core/db.h"
 #include "core/stand_in_server.h"
+#include "inbox/inbox_store.h"
 
 #include <httplib.h>
 
@@ -131,9 +132,9 @@ ServerFixture::Answer answerOf(const httplib::Result &result) {
 
 ServerFixture::Answer ServerFixture::callRaw(const QByteArray &method, const QString &path, const QByteArray &body,
                                              const QByteArray &contentType, const QString &token, qint64 bookId,
-                                             const Headers &extra) const {
+                                             const Headers &extra, std::chrono::milliseconds timeout) const {
     httplib::Client client("127.0.0.1", port());
-    client.set_read_timeout(20, 0);
+    client.set_read_timeout(timeout);
     httplib::Headers headers = headersFor(token, bookId);
     for (const auto &[name, value] : extra)
         headers.emplace(name.toStdString(), value.toStdString());
@@ -155,16 +156,17 @@ ServerFixture::Answer ServerFixture::callRaw(const QByteArray &method, const QSt
 }
 
 ServerFixture::Answer ServerFixture::call(const QByteArray &method, const QString &path, const QJsonObject &body,
-                                          const QString &token, qint64 bookId, const Headers &headers) const {
+                                          const QString &token, qint64 bookId, const Headers &headers,
+                                          std::chrono::milliseconds timeout) const {
     const bool withBody = method != "GET" && !(method == "DELETE" && body.isEmpty());
     return callRaw(method, path, withBody ? QJsonDocument(body).toJson(QJsonDocument::Compact) : QByteArray(),
-                   "application/json", token, bookId, headers);
+                   "application/json", token, bookId, headers, timeout);
 }
 
 ServerFixture::Answer ServerFixture::upload(const QString &path, const QList<Part> &parts, const QString &token,
-                                            qint64 bookId) const {
+                                            qint64 bookId, std::chrono::milliseconds timeout) const {
     httplib::Client client("127.0.0.1", port());
-    client.set_read_timeout(20, 0);
+    client.set_read_timeout(timeout);
     httplib::MultipartFormDataItems items;
     for (const Part &p : parts)
         items.push_back({p.name.toStdString(), p.content.toStdString(), p.fileName.toStdString(),
@@ -242,3 +244,5 @@ void ServerFixture::addMember(qint64 bookId, qint64 userId, bool admin) {
 }
 
 QString ServerFixture::latestCode(const QString &email) const { return d->server.latestMailCode(email); }
+
+int ServerFixture::takeInboundMail() { return standin::inbox::takeInbound(*d->server.context()); }

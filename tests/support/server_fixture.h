@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/call_timeouts.h"
 #include "core/server_context.h"
 #include "core/stand_in_server.h"
 
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -63,12 +65,17 @@ public:
     // Header names and values sent beside the token and the book.
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
+    // Each call waits for its answer as long as the app waits for that call:
+    // the usual class unless the call names the app's own (the assistant's
+    // picture reads take kAssistantTimeout). No answer in time is status 0.
     Answer call(const QByteArray &method, const QString &path, const QJsonObject &body = {}, const QString &token = {},
-                qint64 bookId = 0, const Headers &headers = {}) const;
+                qint64 bookId = 0, const Headers &headers = {}, std::chrono::milliseconds timeout = kNormalTimeout) const;
     Answer callRaw(const QByteArray &method, const QString &path, const QByteArray &body, const QByteArray &contentType,
-                   const QString &token = {}, qint64 bookId = 0, const Headers &headers = {}) const;
+                   const QString &token = {}, qint64 bookId = 0, const Headers &headers = {},
+                   std::chrono::milliseconds timeout = kNormalTimeout) const;
     // A multipart POST.
-    Answer upload(const QString &path, const QList<Part> &parts, const QString &token = {}, qint64 bookId = 0) const;
+    Answer upload(const QString &path, const QList<Part> &parts, const QString &token = {}, qint64 bookId = 0,
+                  std::chrono::milliseconds timeout = kNormalTimeout) const;
 
     // What the app asked the server, once logRequests() has turned the log on
     // (it starts off, and turning it on empties it). Answers reach the log
@@ -101,6 +108,11 @@ public:
     // Straight into the database: the team endpoints are not needed to set up a member.
     void addMember(qint64 bookId, qint64 userId, bool admin);
     QString latestCode(const QString &email) const;
+    // The stand-in's intake of the mail dropped into its inbound folder, run
+    // here as its own thread runs it; how many messages became documents. A
+    // list call would take them too, but inside that call's time-out, reading
+    // each picture and PDF as it goes.
+    int takeInboundMail();
 
 private:
     struct Impl;

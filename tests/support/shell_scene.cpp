@@ -15,7 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <thread>
+#include <utility>
 
 Client::Client() {
     prefs = std::make_unique<Preferences>(dir.path());
@@ -47,16 +47,15 @@ Backend::Backend() {
     server.on("GET", "/api/ai/status", ScriptServer::reply(200, R"({"enabled":true})"));
     server.on("POST", "/api/transactions", [this](const httplib::Request &req, httplib::Response &res) {
         int status = 201;
-        int delay = 0;
+        std::shared_ptr<ScriptServer::Hold> hold;
         {
             std::lock_guard guard(mutex);
             if (!statuses.isEmpty())
                 status = statuses.takeFirst();
-            delay = delayMs;
-            delayMs = 0;
+            hold = std::exchange(holdNext, nullptr);
         }
-        if (delay)
-            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        if (hold)
+            hold->wait();
         res.status = status;
         if (status == 201) {
             const std::string type = req.get_file_value("type").content;

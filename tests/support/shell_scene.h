@@ -44,7 +44,8 @@ struct Backend {
     ScriptServer server;
     std::mutex mutex;
     QList<int> statuses;
-    int delayMs = 0;
+    // Keeps the next entry's answer back until the test releases it.
+    std::shared_ptr<ScriptServer::Hold> holdNext;
 
     Backend();
     ~Backend();

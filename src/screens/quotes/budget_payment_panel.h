@@ -41,6 +41,8 @@ public:
     std::optional<QString> label() const { return m_label; }
     const QList<PaymentInstalment> &instalments() const { return m_rows; }
     bool isCustom() const { return m_custom; }
+    // The saved rules are on their way: their chips come once they are in.
+    bool isLoadingSavedTerms() const { return m_loadCall.isRunning(); }
     const QList<PaymentTerm> &savedTerms() const { return m_savedTerms; }
     // The plan name as reported: none while there are no shares.
     std::optional<QString> reportedLabel() const;
