@@ -29,6 +29,7 @@
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
@@ -588,7 +589,10 @@ private slots:
         ListHost host;
         host.screen->runAction(host.card(7)->budget(), QStringLiteral("cancel"));
         host.answerDialog(true);
+        const QPointer<BudgetsScreen> closed(host.screen);
         host.window.navigator()->finish(host.screen);
+        // Gone, not only off the stack: the answer comes after that.
+        QTRY_VERIFY(!closed);
         late->release();
         QTRY_VERIFY_WITH_TIMEOUT(answersRead(), 10000);
         QCOMPARE(host.window.toastText(), QString());
