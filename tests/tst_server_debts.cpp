@@ -38,8 +38,10 @@ struct DebtBook {
 
     explicit DebtBook(ServerFixture &fixture) : f(fixture), a(fixture.signUp(QStringLiteral("Bodega"))) {}
 
-    Answer call(const QByteArray &method, const QString &p, const QJsonObject &body = {}) const {
-        return f.call(method, p, body, a.token, a.bookId);
+    // As long as the app waits for that call: the assistant's drafts pass kAssistantTimeout.
+    Answer call(const QByteArray &method, const QString &p, const QJsonObject &body = {},
+                std::chrono::milliseconds timeout = kNormalTimeout) const {
+        return f.call(method, p, body, a.token, a.bookId, {}, timeout);
     }
     // The same under a client key, as the app sends an act it may send again.
     Answer callOnce(const QByteArray &key, const QString &p, const QJsonObject &body) const {
@@ -726,14 +728,14 @@ void ServerDebtsTest::assistantReadsTheSentence() {
     QFETCH(QJsonObject, draft);
     static ServerFixture f;
     static const DebtBook b(f);
-    const Answer answer = b.call("POST", "/api/ai/debt", {{"said", said}});
+    const Answer answer = b.call("POST", "/api/ai/debt", {{"said", said}}, kAssistantTimeout);
     QCOMPARE(answer.status, 200);
     QJsonObject got = answer.json;
     got.remove("notes");
     QCOMPARE(got, draft);
     const DebtDraft read = ::read<DebtDraft>(answer.body);
     QCOMPARE(read.isReceivable(), draft.value("direction").toString() != "payable");
-    QCOMPARE(b.call("POST", "/api/ai/debt", {{"said", "  "}}).status, 400);
+    QCOMPARE(b.call("POST", "/api/ai/debt", {{"said", "  "}}, kAssistantTimeout).status, 400);
 }
 
 // The demo books' debts are made by the same paths as the app's, in every state.

@@ -98,8 +98,10 @@ struct Book {
 
     explicit Book(ServerFixture &fixture) : f(fixture), a(fixture.signUp()) {}
 
-    Answer call(const QByteArray &method, const QString &p, const QJsonObject &body = {}) const {
-        return f.call(method, p, body, a.token, a.bookId);
+    // As long as the app waits for that call: the assistant's drafts pass kAssistantTimeout.
+    Answer call(const QByteArray &method, const QString &p, const QJsonObject &body = {},
+                std::chrono::milliseconds timeout = kNormalTimeout) const {
+        return f.call(method, p, body, a.token, a.bookId, {}, timeout);
     }
     Budget save(const QJsonObject &body, std::optional<qint64> id = std::nullopt) const {
         const Answer answer = id ? call("PUT", path(*id), body) : call("POST", "/api/budgets", body);
@@ -732,7 +734,7 @@ void ServerQuotesTest::assistantDraftsByRules() {
     QFETCH(QStringList, lines);
     ServerFixture f;
     const Book b(f);
-    const Answer answer = b.call("POST", "/api/ai/budget", {{"brief", brief}});
+    const Answer answer = b.call("POST", "/api/ai/budget", {{"brief", brief}}, kAssistantTimeout);
     QCOMPARE(answer.status, 200);
     const BudgetDraft d = read<BudgetDraft>(answer.body);
     QTEST(d.serviceAmount, "service");
@@ -747,7 +749,7 @@ void ServerQuotesTest::assistantDraftsByRules() {
     QCOMPARE(got.join('|'), lines.join('|'));
     QVERIFY(!d.notes.isEmpty());
     QVERIFY(!d.serviceLabel.isEmpty());
-    QCOMPARE(b.call("POST", "/api/ai/budget", {{"brief", "  "}}).status, 400);
+    QCOMPARE(b.call("POST", "/api/ai/budget", {{"brief", "  "}}, kAssistantTimeout).status, 400);
 }
 
 // Cancel takes back every entry; abandon keeps what was paid; reactivate leaves nothing on the books.

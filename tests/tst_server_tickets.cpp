@@ -73,8 +73,10 @@ struct Book {
 
     explicit Book(ServerFixture &fixture) : f(fixture), a(fixture.signUp()) {}
 
-    Answer call(const QByteArray &method, const QString &p, const QJsonObject &body = {}) const {
-        return f.call(method, p, body, a.token, a.bookId);
+    // As long as the app waits for that call: the assistant's drafts pass kAssistantTimeout.
+    Answer call(const QByteArray &method, const QString &p, const QJsonObject &body = {},
+                std::chrono::milliseconds timeout = kNormalTimeout) const {
+        return f.call(method, p, body, a.token, a.bookId, {}, timeout);
     }
     TicketEvent create(const QJsonObject &body) const {
         const Answer answer = call("POST", "/api/ticket-events", body);
@@ -617,7 +619,7 @@ void ServerTicketsTest::assistantDraftsByRules() {
     QFETCH(QStringList, products);
     ServerFixture f;
     const Book b(f);
-    const Answer answer = b.call("POST", "/api/ai/ticket-event", {{"brief", brief}});
+    const Answer answer = b.call("POST", "/api/ai/ticket-event", {{"brief", brief}}, kAssistantTimeout);
     QCOMPARE(answer.status, 200);
     for (auto it = expected.begin(); it != expected.end(); ++it)
         QCOMPARE(answer.json.value(it.key()).toString(), it.value().toString());
@@ -635,7 +637,7 @@ void ServerTicketsTest::assistantDraftsByRules() {
         QVERIFY(!answer.json.contains("location"));
     QCOMPARE(draft.products.size() == 1 && brief.contains("100"), draft.products.value(0).quantity == 100);
 
-    QCOMPARE(b.call("POST", "/api/ai/ticket-event", {{"brief", "   "}}).status, 400);
+    QCOMPARE(b.call("POST", "/api/ai/ticket-event", {{"brief", "   "}}, kAssistantTimeout).status, 400);
 }
 
 // The demo book's events are made by the routes' own saving and read cleanly.
