@@ -686,6 +686,31 @@ private slots:
             LocaleController::instance().setCode(QStringLiteral("en"));
             verifyAtEachSize(window, QStringLiteral("catalogue_ai_error_en"),
                              {QStringLiteral("Review the list"), QStringLiteral("Add 5 products")});
+            // The broken-off list's box and Add, and the form with no business
+            // named, its refusal over "Propose the list", in the room kept.
+            const QSize own = window.frame()->size();
+            window.frame()->resize(1200, 800);
+            for (const char *language : {"es", "en"}) {
+                LocaleController::instance().setCode(QString::fromLatin1(language));
+                QApplication::processEvents();
+                verifyPicture(window.save(QStringLiteral("catalogue_ai_error_%1_1200x800").arg(QLatin1String(language)),
+                                          {tr2("Agregar 5 productos", "Add 5 products")}),
+                              QSize(1200, 800));
+                auto *form = new CatalogueAiScreen(AppSession::api(), AppSession::session());
+                window.navigator()->push(form);
+                QTest::qWait(100);
+                verifyPicture(window.save(QStringLiteral("catalogue_ai_form_%1_1200x800").arg(QLatin1String(language)),
+                                          {tr2("Proponer la lista", "Propose the list")}),
+                              QSize(1200, 800));
+                form->findChild<QLineEdit *>(QStringLiteral("businessType"))->clear();
+                form->propose();
+                QTest::qWait(100);
+                verifyPicture(window.save(QStringLiteral("catalogue_ai_refused_%1_1200x800").arg(QLatin1String(language)),
+                                          {*form->error()}),
+                              QSize(1200, 800));
+                window.navigator()->pop();
+            }
+            window.frame()->resize(own);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
         ApiService::instance().session().logout();
