@@ -188,29 +188,6 @@ private slots:
             QTest::qWait(100);
             verifyAtEachSize(window, QStringLiteral("marketplace_settings"),
                              {QStringLiteral("Aparecer en el Marketplace"), QStringLiteral("DELIVERY")});
-            window.navigator()->pop();
-            // Listed and not: the warning's room is kept under the switch either way.
-            const QSize own = window.frame()->size();
-            window.frame()->resize(1200, 800);
-            for (const char *language : {"es", "en"}) {
-                LocaleController::instance().setCode(QString::fromLatin1(language));
-                screen->openSettings();
-                QWidget *settings = window.navigator()->currentPage();
-                QTest::qWait(100);
-                verifyPicture(
-                    window.save(QStringLiteral("marketplace_settings_listed_%1_1200x800").arg(QLatin1String(language)),
-                                {tr2("Aparecer en el Marketplace", "Appear in the Marketplace")}),
-                    QSize(1200, 800));
-                settings->findChild<QAbstractButton *>(QStringLiteral("listedSwitch"))->click();
-                QTest::qWait(100);
-                verifyPicture(
-                    window.save(QStringLiteral("marketplace_settings_unlisted_%1_1200x800").arg(QLatin1String(language)),
-                                {tr2("Aparecer en el Marketplace", "Appear in the Marketplace")}),
-                    QSize(1200, 800));
-                window.navigator()->pop();
-            }
-            LocaleController::instance().setCode(QStringLiteral("es"));
-            window.frame()->resize(own);
         }
         {
             session.setActiveIssueToTrack(personalBook);
@@ -220,18 +197,24 @@ private slots:
             QTest::qWait(100);
             verifyPicture(window.save(QStringLiteral("marketplace_no_location"), {QStringLiteral("Poner mi ubicación")}),
                           Gallery::kPhone);
-            // Listed without a place: the warning in the room kept for it.
+            // The listing settings of a book without a place, not listed and
+            // then listed: the warning comes in the room kept under the switch.
             window.frame()->resize(1200, 800);
             for (const char *language : {"es", "en"}) {
                 LocaleController::instance().setCode(QString::fromLatin1(language));
                 auto *settings = new MarketplaceSettingsScreen(AppSession::api(), session);
                 window.navigator()->push(settings);
-                settings->findChild<QAbstractButton *>(QStringLiteral("listedSwitch"))->click();
-                QTest::qWait(100);
-                verifyPicture(
-                    window.save(QStringLiteral("marketplace_settings_warning_%1_1200x800").arg(QLatin1String(language)),
-                                {tr2("Falta poner dónde está tu tienda.", "Your shop has no location set yet.")}),
-                    QSize(1200, 800));
+                for (const bool listed : {false, true}) {
+                    if (listed)
+                        settings->findChild<QAbstractButton *>(QStringLiteral("listedSwitch"))->click();
+                    QTest::qWait(100);
+                    verifyPicture(
+                        window.save(QStringLiteral("marketplace_settings_%1_%2_1200x800")
+                                        .arg(QLatin1String(listed ? "warning" : "unlisted"), QLatin1String(language)),
+                                    {listed ? tr2("Falta poner dónde está tu tienda.", "Your shop has no location set yet.")
+                                            : tr2("Aparecer en el Marketplace", "Appear in the Marketplace")}),
+                        QSize(1200, 800));
+                }
                 window.navigator()->pop();
             }
             LocaleController::instance().setCode(QStringLiteral("es"));
