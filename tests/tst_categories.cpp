@@ -33,8 +33,11 @@
 
 #include <QCheckBox>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -709,6 +712,58 @@ private slots:
             }
         QCOMPARE(sent, 2);
         config::setBackendBaseUrlForTests(m_server->baseUrl());
+    }
+
+    // The assistant's refusal, as long as the server words one, comes in the
+    // room the wait kept for the proposals: the sheet keeps its place and size.
+    void proposalRefusalKeepsTheSheet_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("es") << QStringLiteral("es")
+                            << QStringLiteral("El asistente no pudo proponer categorías para este negocio: se quedó sin "
+                                              "tiempo. Vuelve a intentarlo en un rato.");
+        QTest::newRow("en") << QStringLiteral("en")
+                            << QStringLiteral("We ran out of time while drawing up categories for this business: the AI "
+                                              "took too long. Please try again.");
+    }
+    void proposalRefusalKeepsTheSheet() {
+        QFETCH(QString, language);
+        QFETCH(QString, refusal);
+        LocaleController::instance().setCode(language);
+        ScriptServer script;
+        QVERIFY(script.start());
+        const auto late = script.hold();
+        script.on(
+            "POST", "/api/ai/categories",
+            ScriptServer::held(
+                late,
+                ScriptServer::reply(
+                    503, QJsonDocument(QJsonObject{{"error", refusal}}).toJson(QJsonDocument::Compact).toStdString())));
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        const auto back = qScopeGuard([this] {
+            config::setBackendBaseUrlForTests(m_server->baseUrl());
+            LocaleController::instance().setCode(QStringLiteral("en"));
+        });
+        Gallery::Window window(QSize(1200, 800));
+        auto *base = new QWidget;
+        window.show(base);
+        CategoriesAiSheet::show(AppSession::api(), base, QStringLiteral("tienda"), base, {});
+        auto *sheet = qobject_cast<CategoriesAiSheet *>(window.navigator()->topRoute());
+        QVERIFY(sheet);
+        QTRY_COMPARE(late->waiting(), 1);
+        QVERIFY(WindowInput::settle());
+        const QRect waiting = WindowInput::placeOf(sheet);
+        late->release();
+        QTRY_VERIFY(sheet->error());
+        QCOMPARE(*sheet->error(), refusal);
+        QVERIFY(WindowInput::settle());
+        QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("proposalsError"))->isVisible());
+        const QRect refused = WindowInput::placeOf(sheet);
+        QVERIFY2(refused == waiting, qPrintable(QStringLiteral("the sheet went from y %1, %2 px tall to y %3, %4 px tall")
+                                                    .arg(waiting.y())
+                                                    .arg(waiting.height())
+                                                    .arg(refused.y())
+                                                    .arg(refused.height())));
     }
 
     // Manage on the new-entry screen opens this screen; on its close the

@@ -24,6 +24,7 @@
 #include "screens/market/market_routes.h"
 #include "screens/market/marketplace_cart_screen.h"
 #include "screens/market/marketplace_screen.h"
+#include "screens/market/marketplace_settings_screen.h"
 #include "screens/market/marketplace_shop_screen.h"
 #include "screens/market/order_viewers.h"
 #include "screens/market/orders_screen.h"
@@ -196,6 +197,27 @@ private slots:
             QTest::qWait(100);
             verifyPicture(window.save(QStringLiteral("marketplace_no_location"), {QStringLiteral("Poner mi ubicación")}),
                           Gallery::kPhone);
+            // The listing settings of a book without a place, not listed and
+            // then listed: the warning comes in the room kept under the switch.
+            window.frame()->resize(1200, 800);
+            for (const char *language : {"es", "en"}) {
+                LocaleController::instance().setCode(QString::fromLatin1(language));
+                auto *settings = new MarketplaceSettingsScreen(AppSession::api(), session);
+                window.navigator()->push(settings);
+                for (const bool listed : {false, true}) {
+                    if (listed)
+                        settings->findChild<QAbstractButton *>(QStringLiteral("listedSwitch"))->click();
+                    QTest::qWait(100);
+                    verifyPicture(
+                        window.save(QStringLiteral("marketplace_settings_%1_%2_1200x800")
+                                        .arg(QLatin1String(listed ? "warning" : "unlisted"), QLatin1String(language)),
+                                    {listed ? tr2("Falta poner dónde está tu tienda.", "Your shop has no location set yet.")
+                                            : tr2("Aparecer en el Marketplace", "Appear in the Marketplace")}),
+                        QSize(1200, 800));
+                }
+                window.navigator()->pop();
+            }
+            LocaleController::instance().setCode(QStringLiteral("es"));
         }
         session.logout();
         config::setBackendBaseUrlForTests({});
@@ -647,6 +669,31 @@ private slots:
             LocaleController::instance().setCode(QStringLiteral("en"));
             verifyAtEachSize(window, QStringLiteral("catalogue_ai_error_en"),
                              {QStringLiteral("Review the list"), QStringLiteral("Add 5 products")});
+            // The broken-off list's box and Add, and the form with no business
+            // named, its refusal over "Propose the list", in the room kept.
+            const QSize own = window.frame()->size();
+            window.frame()->resize(1200, 800);
+            for (const char *language : {"es", "en"}) {
+                LocaleController::instance().setCode(QString::fromLatin1(language));
+                QApplication::processEvents();
+                verifyPicture(window.save(QStringLiteral("catalogue_ai_error_%1_1200x800").arg(QLatin1String(language)),
+                                          {tr2("Agregar 5 productos", "Add 5 products")}),
+                              QSize(1200, 800));
+                auto *form = new CatalogueAiScreen(AppSession::api(), AppSession::session());
+                window.navigator()->push(form);
+                QTest::qWait(100);
+                verifyPicture(window.save(QStringLiteral("catalogue_ai_form_%1_1200x800").arg(QLatin1String(language)),
+                                          {tr2("Proponer la lista", "Propose the list")}),
+                              QSize(1200, 800));
+                form->findChild<QLineEdit *>(QStringLiteral("businessType"))->clear();
+                form->propose();
+                QTest::qWait(100);
+                verifyPicture(window.save(QStringLiteral("catalogue_ai_refused_%1_1200x800").arg(QLatin1String(language)),
+                                          {*form->error()}),
+                              QSize(1200, 800));
+                window.navigator()->pop();
+            }
+            window.frame()->resize(own);
             LocaleController::instance().setCode(QStringLiteral("es"));
         }
         ApiService::instance().session().logout();

@@ -3,11 +3,13 @@
 // cards in one or two columns, the map sheet's links, the shop page's cart
 // rules and the listing settings.
 #include "support/app_session.h"
+#include "support/failed_check.h"
 #include "support/gallery.h"
 #include "support/money_literal.h"
+#include "support/screen_host.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
-#include "support/screen_host.h"
+#include "support/window_input.h"
 
 #include "api/api_service.h"
 #include "api/config.h"
@@ -469,6 +471,43 @@ private slots:
         QCOMPARE(body.value("deliveryArea").toString(), QStringLiteral("Lince"));
         QCOMPARE(body.value("delivers").toBool(), false);
         QCOMPARE(body.value("listed").toBool(), true);
+    }
+
+    // Switching the listing on may bring its warning under the switch, with
+    // either of its texts: it comes in room kept for it, so the fields and
+    // buttons below stay where the user saw them.
+    void listingWarningMovesNothing_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("placed");
+        for (const char *language : {"es", "en"}) {
+            QTest::addRow("no location, %s", language) << QString::fromLatin1(language) << false;
+            QTest::addRow("price list not published, %s", language) << QString::fromLatin1(language) << true;
+        }
+    }
+    void listingWarningMovesNothing() {
+        QFETCH(QString, language);
+        QFETCH(bool, placed);
+        if (!placed)
+            placeBook({{"latitude", QJsonValue::Null}, {"longitude", QJsonValue::Null}});
+        LocaleController::instance().setCode(language);
+        const auto english = qScopeGuard([] { LocaleController::instance().setCode(QStringLiteral("en")); });
+        Gallery::Window window(QSize(1200, 800));
+        window.show(new QWidget);
+        auto *page = new MarketplaceSettingsScreen(AppSession::api(), AppSession::session());
+        window.navigator()->push(page);
+        letLayoutsRun();
+        QVERIFY(!page->problem());
+        auto *listed = page->findChild<Switch *>(QStringLiteral("listedSwitch"));
+        QVERIFY(!listed->isChecked());
+        QVERIFY(WindowInput::settle());
+        const FailedCheck::Snapshot before = FailedCheck::snapshot(page);
+        WindowInput::click(listed);
+        QVERIFY(page->problem());
+        QVERIFY(WindowInput::settle());
+        auto *warning = page->findChild<QWidget *>(QStringLiteral("listingProblem"));
+        QVERIFY(warning->isVisible());
+        const QStringList moved = FailedCheck::movedBetween(before);
+        QVERIFY2(moved.isEmpty(), qPrintable(moved.join(QStringLiteral("; "))));
     }
 
     void listingProblem_data() {

@@ -7,10 +7,12 @@
 #include "support/gallery.h"
 #include "support/haptics_recorder.h"
 #include "support/money_literal.h"
+#include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/typed_money_cases.h"
 #include "support/window_input.h"
 
+#include "api/config.h"
 #include "api/products_api.h"
 #include "core/money.h"
 #include "core/server_context.h"
@@ -38,11 +40,14 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMutex>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -1250,6 +1255,89 @@ private slots:
         QVERIFY(nothing);
         QCOMPARE(nothing->text(), QStringLiteral("Nothing new came back — everything proposed is already in your list."));
         QVERIFY(!visibleChild(ai, QStringLiteral("addProducts")));
+    }
+
+    // The assistant's list refused or broken off says why over the button the
+    // user aims at next: with no row yet over "Propose the list", after some
+    // over "Add n products". It comes in room kept for it, as long as a
+    // sentence the server words, so nothing the user aims at moves.
+    void streamRefusalMovesNothing_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("rows");
+        for (const char *language : {"es", "en"})
+            for (int rows : {0, 12})
+                QTest::addRow("%s, after %d rows", language, rows) << QString::fromLatin1(language) << rows;
+    }
+    void streamRefusalMovesNothing() {
+        QFETCH(QString, language);
+        QFETCH(int, rows);
+        LocaleController::instance().setCode(language);
+        const QString refusal =
+            language == u"es"
+                ? QStringLiteral("El asistente no pudo terminar la lista de precios: se quedó sin tiempo buscando "
+                                 "artículos. Inténtalo de nuevo en un rato.")
+                : QStringLiteral("We ran out of time while drawing up your whole price list: the AI took too long. "
+                                 "Would you wait a moment and try again?");
+        QByteArray lines;
+        for (int i = 0; i < rows; ++i)
+            lines += QJsonDocument(QJsonObject{{"type", "item"},
+                                               {"item", QJsonObject{{"name", QStringLiteral("Martillo %1").arg(i)},
+                                                                    {"salePrice", 25.5},
+                                                                    {"costPrice", 18}}}})
+                         .toJson(QJsonDocument::Compact) +
+                     '\n';
+        const size_t cut = size_t(lines.size());
+        lines += QJsonDocument(QJsonObject{{"type", "error"}, {"error", refusal}}).toJson(QJsonDocument::Compact) + '\n';
+        ScriptServer script;
+        const auto late = script.hold();
+        script.on("POST", "/api/ai/catalogue/stream", ScriptServer::heldReply(lines.toStdString(), cut, late));
+        QVERIFY(script.start());
+        config::setBackendBaseUrlForTests(script.baseUrl());
+        const auto back = qScopeGuard([this] {
+            config::setBackendBaseUrlForTests(m_proxy->baseUrl());
+            LocaleController::instance().setCode(QStringLiteral("en"));
+        });
+        Gallery::Window window(QSize(1200, 800));
+        window.show(new QWidget);
+        auto *ai = new CatalogueAiScreen(api(), api().session());
+        window.navigator()->push(ai);
+        letLayoutsRun();
+        ai->findChild<QLineEdit *>(QStringLiteral("businessType"))->setText(QStringLiteral("ferretería"));
+        // Not stored: only the list is asked of the scripted server.
+        WindowInput::click(ai->findChild<QWidget *>(QStringLiteral("rememberType")));
+        // Where the fields and buttons stand, and which show whole: none of
+        // them may go under the refusal either.
+        FailedCheck::Snapshot before;
+        QList<FailedCheck::Snapshot::Place> shown;
+        int view = 0;
+        const auto look = [&] {
+            QVERIFY(WindowInput::settle());
+            before = FailedCheck::snapshot(ai);
+            view = ai->scrollArea()->viewport()->height();
+            shown.clear();
+            for (const FailedCheck::Snapshot::Place &p : before.places)
+                if (FailedCheck::inView(p.widget))
+                    shown << p;
+        };
+        look();
+        WindowInput::click(ai->findChild<QWidget *>(QStringLiteral("propose")));
+        if (rows > 0) {
+            // The rows in, the rest of the answer held: what the user sees and aims at now.
+            QTRY_VERIFY_WITH_TIMEOUT(ai->rows() && ai->rows()->size() == rows, 10000);
+            look();
+        }
+        late->release();
+        QTRY_VERIFY_WITH_TIMEOUT(ai->error(), 10000);
+        QCOMPARE(*ai->error(), refusal);
+        QVERIFY(WindowInput::settle());
+        QVERIFY(visibleChild(ai, QString::fromLatin1(rows > 0 ? "saveError" : "formError")));
+        QStringList moved = FailedCheck::movedBetween(before);
+        for (const FailedCheck::Snapshot::Place &p : shown)
+            if (p.widget && !FailedCheck::inView(p.widget))
+                moved << QStringLiteral("%1 went out of view").arg(p.key);
+        if (const int lost = view - ai->scrollArea()->viewport()->height())
+            moved << QStringLiteral("the view lost %1 px at its foot").arg(lost);
+        QVERIFY2(moved.isEmpty(), qPrintable(moved.join(QStringLiteral("; "))));
     }
 
     // The stream's failures, from a server made to misbehave: after some rows

@@ -27,7 +27,9 @@
 
 namespace {
 
-constexpr int kProposalsLeastHeight = 96; // a few proposals, however short the window
+// A few proposals, however short the window; also the room of the wait and of
+// a refusal up to four lines long, so that neither moves the sheet.
+constexpr int kProposalsLeastHeight = 96;
 
 // One proposal: the whole row toggles it, the box included.
 class ProposalRow : public Button {

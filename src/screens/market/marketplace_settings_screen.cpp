@@ -7,6 +7,7 @@
 #include "l10n/locale_controller.h"
 #include "screens/routes/book_routes.h"
 #include "ui/icon.h"
+#include "ui/keep_room.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/button.h"
 #include "ui/kit/card.h"
@@ -26,15 +27,26 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+QString listingUnplaced() {
+    return tr2(QStringLiteral("Falta poner dónde está tu tienda."), QStringLiteral("Your shop has no location set yet."));
+}
+
+QString listingUnpublished() {
+    return tr2(QStringLiteral("Falta publicar tu lista de precios: sin ella el enlace no lleva a ningún lado."),
+               QStringLiteral("Your price list is not published yet: without it the listing leads nowhere."));
+}
+
+} // namespace
+
 std::optional<QString> MarketplaceSettingsScreen::problemText(bool listed, const std::optional<IssueToTrack> &book) {
     if (!listed)
         return std::nullopt;
     if (!book || !book->latitude)
-        return tr2(QStringLiteral("Falta poner dónde está tu tienda."),
-                   QStringLiteral("Your shop has no location set yet."));
+        return listingUnplaced();
     if (book->listingProblem == QStringLiteral("catalog_missing"))
-        return tr2(QStringLiteral("Falta publicar tu lista de precios: sin ella el enlace no lleva a ningún lado."),
-                   QStringLiteral("Your price list is not published yet: without it the listing leads nowhere."));
+        return listingUnpublished();
     return std::nullopt;
 }
 
@@ -109,6 +121,9 @@ void MarketplaceSettingsScreen::setupListing() {
     fix->setObjectName(QStringLiteral("listingFix"));
     connect(fix, &QPushButton::clicked, this, &MarketplaceSettingsScreen::openBookSettings);
     problem->addWidget(fix, 0, Qt::AlignVCenter);
+    // The warning comes with the switch and goes with it, over the fields the
+    // user fills in next: its row keeps its room all along.
+    keepRoomWhenHidden(m_problemRow);
     card->body()->addWidget(m_problemRow);
     body()->addWidget(card);
 }
@@ -172,6 +187,7 @@ void MarketplaceSettingsScreen::render() {
     m_listedSwitch->setEnabled(!m_busy);
     m_deliversSwitch->setEnabled(!m_busy);
     const std::optional<QString> text = problem();
+    m_problemText->keepRoomFor({listingUnplaced(), listingUnpublished()});
     m_problemRow->setVisible(text.has_value());
     m_problemText->setText(text.value_or(QString()));
     m_deliveryFields->setVisible(m_delivers);

@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
+#include "shell/refusal_room.h"
 #include "ui/dictate_button.h"
 #include "ui/keep_room.h"
 #include "ui/kit/app_bar.h"
@@ -406,6 +407,7 @@ void CatalogueAiScreen::setupSaveBar() {
     column->setSpacing(Metrics::kSpace8);
     m_saveError = new NoticeBox(NoticeBox::Tone::Danger, m_saveBar);
     m_saveError->setObjectName(QStringLiteral("saveError"));
+    keepRoomWhenHidden(m_saveError);
     column->addWidget(m_saveError);
     m_saveButton = new Button(QString(), Button::Kind::Primary, m_saveBar);
     m_saveButton->setObjectName(QStringLiteral("addProducts"));
@@ -471,12 +473,9 @@ void CatalogueAiScreen::render() {
 
     m_form->setVisible(!listed);
     // A refused proposal says why over the button just clicked, in the room
-    // of what it may say: the button stays under the pointer. A longer
-    // refusal from the server keeps its own.
-    QStringList room{catalogueShopUnnamed(), offlineText()};
-    if (m_error)
-        room << *m_error;
-    m_formError->textLabel()->keepRoomFor(room);
+    // of what it may say, the assistant's own words among it: the button
+    // stays under the pointer.
+    keepRefusalRoom(m_formError->textLabel(), {catalogueShopUnnamed()});
     m_formError->setVisible(!listed && m_error.has_value());
     m_formError->setText(m_error.value_or(QString()));
 
@@ -494,6 +493,9 @@ void CatalogueAiScreen::render() {
         renderRow(i);
 
     m_saveBar->setVisible(listed && total > 0);
+    // A list broken off says why over Add in the room kept for it: the bar
+    // does not rise over the rows the user is ticking.
+    keepRefusalRoom(m_saveError->textLabel());
     m_saveError->setVisible(m_error.has_value());
     m_saveError->setText(m_error.value_or(QString()));
     m_saveButton->setText(
