@@ -198,6 +198,14 @@ void typeQuoteWithAnItem(QWidget *form) {
     type(form, "itemPrice0", QStringLiteral("900"));
 }
 
+// The customer's details opened, and an e-mail that is no address typed there.
+void typeQuoteWithABadEmail(QWidget *form) {
+    typeQuoteWithAnItem(form);
+    type(form, "customerName", QStringLiteral("Rosa"));
+    click(form, "moreCustomerDetails");
+    type(form, "customerEmail", QStringLiteral("rosa@"));
+}
+
 // The share sheet of a quote whose customer left neither a phone nor an e-mail.
 void openShareOfAQuoteWithNoContact(QWidget *base) {
     Budget quote;
@@ -436,12 +444,12 @@ const QList<Row> &rows() {
         {"assistant's catalogue, no business named",
          [](QWidget *base) { Navigator::of(base)->push(new CatalogueAiScreen(api(), session()), base, {}); },
          [](QWidget *form) { retype(form, "businessType", {}); }, "propose", nullptr, lineShows("formError")},
-        {"quote, an e-mail that is no address", openNewQuote,
+        {"quote, an e-mail that is no address", openNewQuote, typeQuoteWithABadEmail, "saveQuote", "customerEmailField"},
+        // Save opens the group again, to show why: what is in view holds while it opens.
+        {"quote, the customer's details closed over an e-mail that is no address", openNewQuote,
          [](QWidget *form) {
-             typeQuoteWithAnItem(form);
-             type(form, "customerName", QStringLiteral("Rosa"));
+             typeQuoteWithABadEmail(form);
              click(form, "moreCustomerDetails");
-             type(form, "customerEmail", QStringLiteral("rosa@"));
          },
          "saveQuote", "customerEmailField"},
         {"customer, an e-mail that is no address",

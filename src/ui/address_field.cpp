@@ -123,15 +123,23 @@ AddressField::AddressField(const QString &label, const QString &hint, const Plac
     m_edit->document()->setDocumentMargin(kTextInset);
     m_edit->installEventFilter(this);
     row->addWidget(m_edit, 1);
-    m_locate = new IconButton(QStringLiteral("my_location"), {}, m_box);
+    // The spinner turns in the button's place, in a slot of the button's
+    // size: while the computer is asked, the box keeps its height and the
+    // text its width, so the fields below stay under the pointer.
+    auto *locateSlot = new QWidget(m_box);
+    auto *slotRow = new QHBoxLayout(locateSlot);
+    slotRow->setContentsMargins(0, 0, 0, 0);
+    m_locate = new IconButton(QStringLiteral("my_location"), {}, locateSlot);
     m_locate->setObjectName(QStringLiteral("useMyLocation"));
     m_locate->setRole(ColorRole::Info);
     m_locate->setDiameter(36);
-    row->addWidget(m_locate, 0, Qt::AlignVCenter);
-    m_locateSpinner = new Spinner(20, ColorRole::Info, m_box);
+    slotRow->addWidget(m_locate, 0, Qt::AlignCenter);
+    m_locateSpinner = new Spinner(20, ColorRole::Info, locateSlot);
     m_locateSpinner->setObjectName(QStringLiteral("locating"));
     m_locateSpinner->hide();
-    row->addWidget(m_locateSpinner, 0, Qt::AlignVCenter);
+    slotRow->addWidget(m_locateSpinner, 0, Qt::AlignCenter);
+    locateSlot->setFixedSize(m_locate->sizeHint());
+    row->addWidget(locateSlot, 0, Qt::AlignVCenter);
     column->addWidget(m_box);
 
     m_error = new TextLabel({}, TextStyle::Caption, ColorRole::Danger, this);
@@ -410,9 +418,12 @@ void AddressField::useMyLocation() {
 }
 
 void AddressField::refreshLocating() {
-    m_locate->setVisible(!m_locating);
+    // The one leaving goes first: never both in the slot at once.
+    QWidget *leaving = m_locating ? static_cast<QWidget *>(m_locate) : m_locateSpinner;
+    QWidget *coming = m_locating ? static_cast<QWidget *>(m_locateSpinner) : m_locate;
+    leaving->hide();
     m_locate->setEnabled(!m_locating);
-    m_locateSpinner->setVisible(m_locating);
+    coming->show();
 }
 
 void AddressField::retranslate() {

@@ -5,7 +5,11 @@
 // field and button the form shows stands where it stood in the window; those
 // inside a scroll area that scrolled all shift by one offset, its scroll. An
 // error line or a refusal line comes in room kept for it, so nothing else
-// moves. A list drawn again is read by its widgets' names.
+// moves. A closed group the check opens to show a refused field inside it
+// parts the column out of sight: what is in view holds while it opens, so
+// what lies beyond it stands off by the room it took. What showed in view
+// moves once at most, in every frame drawn: with that scroll. A list drawn
+// again is read by its widgets' names.
 
 #include "support/screen_host.h"
 #include "support/window_input.h"
@@ -18,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QHash>
 #include <QLineEdit>
@@ -34,15 +39,19 @@
 
 namespace FailedCheck {
 
-// w shows whole: inside every scroll area's view around it and inside its window.
-inline bool inView(const QWidget *w) {
+// w shows whole (or, when partly, some of it shows): inside every scroll
+// area's view around it and inside its window.
+inline bool inView(const QWidget *w, bool partly = false) {
+    const auto shows = [partly](const QRect &room, const QRect &place) {
+        return partly ? room.intersects(place) : room.contains(place);
+    };
     if (!w->isVisible())
         return false;
     for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
         if (auto *area = qobject_cast<QScrollArea *>(up); area && area->widget() && area->widget()->isAncestorOf(w))
-            if (!area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint()), w->size())))
+            if (!shows(area->viewport()->rect(), QRect(w->mapTo(area->viewport(), QPoint()), w->size())))
                 return false;
-    return w->window()->rect().contains(WindowInput::placeOf(w));
+    return shows(w->window()->rect(), WindowInput::placeOf(w));
 }
 
 // The page, sheet or dialog that holds w: the navigator's route around it.
@@ -118,9 +127,11 @@ struct Snapshot {
         QPoint at;                    // in the window
         QPoint inside;                // the scroll of the areas inside that one
         QString key;                  // its name and the how-manieth of that name
+        bool shown = false;           // some of it showed in view: under the user's eyes
     };
     QList<Place> places;
     QHash<const QScrollArea *, QPoint> scrolls; // each outermost area's scroll
+    QList<QPointer<QWidget>> closed;            // groups of fields hidden in a shown form
 };
 
 inline QPoint scrollOf(const QScrollArea *area) {
@@ -141,13 +152,28 @@ inline QList<QPair<QString, QWidget *>> aimedAt(QWidget *form) {
     return found;
 }
 
+// A group of fields hidden on its own, its room not kept, while what holds
+// it shows: a closed group the click may open. (A refusal box that keeps its
+// room, a close button in it, opens in that room and parts nothing.)
+inline bool isClosedGroup(const QWidget *w) {
+    if (!w->isHidden() || w->sizePolicy().retainSizeWhenHidden() || !w->parentWidget() || !w->parentWidget()->isVisible())
+        return false;
+    for (const QWidget *inside : w->findChildren<QWidget *>())
+        if (isAimedAt(inside) && !qobject_cast<const QAbstractButton *>(inside) && !inside->isHidden())
+            return true;
+    return false;
+}
+
 inline Snapshot snapshot(QWidget *form) {
     Snapshot s;
     for (const auto &[key, w] : aimedAt(form))
-        s.places.append({w, outerScroll(w), WindowInput::placeOf(w).topLeft(), scrolledInside(w), key});
+        s.places.append({w, outerScroll(w), WindowInput::placeOf(w).topLeft(), scrolledInside(w), key, inView(w, true)});
     for (const Snapshot::Place &p : s.places)
         if (p.scroll)
             s.scrolls.insert(p.scroll, scrollOf(p.scroll));
+    for (QWidget *w : form->findChildren<QWidget *>())
+        if (isClosedGroup(w))
+            s.closed.append(w);
     return s;
 }
 
@@ -169,6 +195,60 @@ inline QPoint shiftOf(const Snapshot::Place &p) {
     return WindowInput::placeOf(p.widget).topLeft() - p.at + (scrolledInside(p.widget) - p.inside);
 }
 
+// The room a widget shown takes in the layout that holds it: its height and
+// the gap the layout leaves before it.
+inline int roomOf(const QWidget *w) {
+    const std::function<int(const QLayout *)> gapIn = [&](const QLayout *layout) {
+        for (int i = 0; layout && i < layout->count(); ++i) {
+            QLayoutItem *item = layout->itemAt(i);
+            if (item->widget() == w)
+                return layout->spacing();
+            if (const int gap = gapIn(item->layout()); gap >= 0)
+                return gap;
+        }
+        return -1;
+    };
+    return w->height() + qMax(0, gapIn(w->parentWidget()->layout()));
+}
+
+inline int contentY(const QWidget *w, const QScrollArea *area) { return w->mapTo(area->widget(), QPoint()).y(); }
+
+// How far the groups the click opened set p apart from what showed in view:
+// a group opens away from the view, so what lies beyond it stands off by the
+// room it took, up for a group above the view, down for one below. What
+// showed in view parts from nothing: a group opened among it moved it.
+inline QPoint partingOf(const Snapshot &before, const Snapshot::Place &p) {
+    if (!p.scroll || !p.widget || p.shown)
+        return {};
+    const QWidget *view = nullptr;
+    for (const Snapshot::Place &q : before.places)
+        if (q.shown && q.scroll == p.scroll && q.widget && q.widget->isVisible()) {
+            view = q.widget;
+            break;
+        }
+    if (!view)
+        return {};
+    const int viewY = contentY(view, p.scroll);
+    const int y = contentY(p.widget, p.scroll);
+    int parting = 0;
+    for (const QPointer<QWidget> &group : before.closed) {
+        if (!group || !group->isVisible() || outerScroll(group) != p.scroll)
+            continue;
+        const int top = contentY(group, p.scroll);
+        const int bottom = top + group->height();
+        if (y < top && viewY >= bottom)
+            parting -= roomOf(group);
+        else if (y >= bottom && viewY < top)
+            parting += roomOf(group);
+    }
+    return {0, parting};
+}
+
+// How far p went but for the groups the click opened.
+inline QPoint shiftBeside(const Snapshot &before, const Snapshot::Place &p) {
+    return shiftOf(p) - partingOf(before, p);
+}
+
 // The shift most widgets of a scroll area share: its scroll.
 inline QPoint commonShift(const Snapshot &before, const QScrollArea *area) {
     QHash<QPair<int, int>, int> counts;
@@ -176,7 +256,7 @@ inline QPoint commonShift(const Snapshot &before, const QScrollArea *area) {
     int most = 0;
     for (const Snapshot::Place &p : before.places)
         if (p.widget && p.widget->isVisible() && p.scroll == area) {
-            const QPoint shift = shiftOf(p);
+            const QPoint shift = shiftBeside(before, p);
             const int n = ++counts[{shift.x(), shift.y()}];
             if (n > most) {
                 most = n;
@@ -212,7 +292,7 @@ inline QStringList movedBetween(const Snapshot &before) {
             moved << QStringLiteral("%1 went").arg(p.key);
             continue;
         }
-        const QPoint shift = shiftOf(p) - (p.scroll ? common.value(p.scroll) : QPoint());
+        const QPoint shift = shiftBeside(before, p) - (p.scroll ? common.value(p.scroll) : QPoint());
         if (!shift.isNull())
             moved << moveText(p.widget, p.at + (p.scroll ? common.value(p.scroll) : QPoint()), shift) +
                          (p.scroll && !common.value(p.scroll).isNull()
@@ -221,6 +301,58 @@ inline QStringList movedBetween(const Snapshot &before) {
     }
     return moved;
 }
+
+// Where what showed in view stood in each frame drawn after the click: a
+// frame is what the user sees, however briefly it stands.
+class Frames : public QObject {
+public:
+    Frames(const Snapshot &before, QWidget *window) : m_before(before), m_window(window) {
+        window->installEventFilter(this);
+    }
+    ~Frames() override {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+
+    // Each widget that showed in view and, in some frame, stood neither where
+    // it stood nor where it came to rest: what the user sees moves once at
+    // most, with the one scroll.
+    QStringList movedOnTheWay() const {
+        QStringList moved;
+        for (int i = 0; i < m_before.places.size(); ++i) {
+            const Snapshot::Place &p = m_before.places.at(i);
+            if (!p.shown || !p.widget || !p.widget->isVisible())
+                continue;
+            const QPoint rest = shiftOf(p);
+            for (const QHash<int, QPoint> &frame : m_frames)
+                if (frame.contains(i) && !frame.value(i).isNull() && frame.value(i) != rest) {
+                    moved << moveText(p.widget, p.at, frame.value(i)) +
+                                 QStringLiteral(" in a frame drawn before it came to rest");
+                    break;
+                }
+        }
+        return moved;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == m_window && event->type() == QEvent::UpdateRequest) {
+            QHash<int, QPoint> frame;
+            for (int i = 0; i < m_before.places.size(); ++i) {
+                const Snapshot::Place &p = m_before.places.at(i);
+                if (p.shown && p.widget && p.widget->isVisible())
+                    frame.insert(i, shiftOf(p));
+            }
+            m_frames.append(frame);
+        }
+        return false;
+    }
+
+private:
+    const Snapshot m_before;
+    QPointer<QWidget> m_window;
+    QList<QHash<int, QPoint>> m_frames;
+};
 
 // What says no on the form or over its window: a field with an error or the
 // failing mark, a line or a notice in the danger colour, a snack bar.
@@ -271,7 +403,9 @@ inline QWidget *topmostOnForm(const QList<Sign> &signs, QWidget *form) {
 // given, is the field it marks first, and shows marked; refused, when given,
 // says this row's own refusal showed. Every field and button of the form
 // stays where it was but for the scroll that brings the refusal into view,
-// which moves nothing when the refusal showed already.
+// which moves nothing when the refusal showed already, and for the room a
+// group it opened took out of sight; what showed in view stays put in every
+// frame until that scroll.
 inline QStringList clickAndSeeWhatMoved(QWidget *button, QWidget *firstFailing = nullptr,
                                         const std::function<bool()> &refused = {}) {
     QStringList problems;
@@ -283,6 +417,7 @@ inline QStringList clickAndSeeWhatMoved(QWidget *button, QWidget *firstFailing =
     (void)WindowInput::settle();
     const QList<Sign> signsBefore = refusalSigns(form);
     const Snapshot before = snapshot(form);
+    Frames frames(before, form->window());
     // Fields that showed whole before the click, and where: one of them
     // refused needs no scroll.
     QHash<const QWidget *, QPoint> shownBefore;
@@ -303,6 +438,7 @@ inline QStringList clickAndSeeWhatMoved(QWidget *button, QWidget *firstFailing =
     letLayoutsRun();
     (void)WindowInput::settle();
     problems << movedBetween(redrawn(before, form));
+    problems << frames.movedOnTheWay();
     const QList<Sign> signs = newSigns(signsBefore, form);
     QWidget *top = firstFailing ? firstFailing : topmostOnForm(signs, form);
     if (auto *field = qobject_cast<TextField *>(firstFailing); field && !field->isFailing())

@@ -286,6 +286,10 @@ bool BudgetBuilderScreen::validate() {
         return true;
     }
     Haptics::light();
+    // The customer's details open to show what they refused: out of sight
+    // above the view when the check was asked from the foot, so the view
+    // holds on the card below them and what is in view stays where it stood.
+    holdViewWhile(m_event->card(), [this] { m_customer->render(m_draft.busy, m_draft.loading); });
     if (!whole)
         m_error = tr2(QStringLiteral("Completa cada item o elimina los vacíos"),
                       QStringLiteral("Fill in every item, or remove the empty ones"));

@@ -62,7 +62,7 @@ void BudgetNameSection::render() { m_date->setDay(m_draft.date); }
 BudgetEventSection::BudgetEventSection(const BudgetPageDraft &draft, QWidget *parent, QVBoxLayout *sections)
     : QObject(parent), m_draft(draft) {
     QVBoxLayout *column = nullptr;
-    budget_form::panel(parent, sections, ColorRole::Primary, &m_title, &m_caption, &column);
+    m_card = budget_form::panel(parent, sections, ColorRole::Primary, &m_title, &m_caption, &column);
     m_date = new DayField(DayField::Format::Long, nullptr);
     m_date->setClearable(true);
     m_date->setObjectName(QStringLiteral("eventDate"));

@@ -50,6 +50,8 @@ class BudgetEventSection : public QObject {
 public:
     BudgetEventSection(const BudgetPageDraft &draft, QWidget *parent, QVBoxLayout *sections);
 
+    // Its card in the builder's column, right below the customer's.
+    QWidget *card() const { return m_card; }
     // The place as the quote stores it: none when blank.
     std::optional<QString> location() const;
     void setLocation(const QString &place);
@@ -65,6 +67,7 @@ signals:
 
 private:
     const BudgetPageDraft &m_draft;
+    QWidget *m_card = nullptr;
     TextLabel *m_title = nullptr;
     TextLabel *m_caption = nullptr;
     ElidedText *m_dateLabel = nullptr;
