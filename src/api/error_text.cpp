@@ -1,15 +1,10 @@
 #include "api/error_text.h"
 
 #include "api/api_request.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 
 namespace {
-struct Worded {
-    const char16_t *es;
-    const char16_t *en;
-    QString in(bool spanish) const { return QString::fromUtf16(spanish ? es : en); }
-};
-
 struct Known {
     const char16_t *code;
     Worded text;
