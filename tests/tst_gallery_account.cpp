@@ -52,7 +52,7 @@ private slots:
     void signIn() {
         ScriptServer script;
         script.on("POST", "/api/login",
-                  ScriptServer::reply(401, R"({"error":"invalid_credentials","message":"Correo o contraseña incorrectos."})"));
+                  ScriptServer::reply(401, R"({"error":"invalid_credentials","code":"invalid_credentials"})"));
         script.on("POST", "/api/verify-otp", ScriptServer::reply(400, R"({"error":"bad_code"})"));
         script.on("GET", "/api/email/available", ScriptServer::reply(200, R"({"available":false})"));
         QVERIFY(script.start());

@@ -212,7 +212,9 @@ void ServerTest::signUpThenSignInWithMailedCodes() {
     const auto wrong = f.call("POST", QStringLiteral("/api/login"),
                               QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("password"), QStringLiteral("nope-nope")}});
     QCOMPARE(wrong.status, 401);
-    QVERIFY(wrong.json.value(QStringLiteral("message")).isString());
+    QCOMPARE(wrong.json.value(QStringLiteral("error")).toString(), QStringLiteral("invalid_credentials"));
+    // No account, no language known: the app words the code in its own.
+    QVERIFY(!wrong.json.contains(QStringLiteral("message")));
     const QString second = f.signIn(QStringLiteral("ana@EXAMPLE.com"), QStringLiteral("secret-1"));
     QVERIFY(!second.isEmpty());
     QVERIFY(second != token);
@@ -264,8 +266,9 @@ void ServerTest::refusedCodes() {
     QCOMPARE(answer.status, status);
     QCOMPARE(answer.json.value(QStringLiteral("error")).toString(), error);
     QVERIFY(!answer.json.contains(QStringLiteral("token")));
-    if (error == QLatin1String("bad_code"))  // the app shows its own sentence for this code
-        QVERIFY(!answer.json.contains(QStringLiteral("message")));
+    // The app words the code in its own language; a new code lifts the refusal, no wait does.
+    QVERIFY(!answer.json.contains(QStringLiteral("message")));
+    QVERIFY(!answer.json.contains(QStringLiteral("retryAfter")));
 }
 
 // A new code needs the spacing, and then the old code no longer works.
@@ -281,6 +284,10 @@ void ServerTest::resendIsSpacedAndReplacesTheCode() {
     const auto tooSoon = f.call("POST", QStringLiteral("/api/resend-otp"), challenge);
     QCOMPARE(tooSoon.status, 429);
     QCOMPARE(tooSoon.json.value(QStringLiteral("error")).toString(), QStringLiteral("resend_too_soon"));
+    // The app says the wait in its own language.
+    QVERIFY(!tooSoon.json.contains(QStringLiteral("message")));
+    const int wait = tooSoon.json.value(QStringLiteral("retryAfter")).toInt();
+    QVERIFY2(wait >= 1 && wait <= 60, tooSoon.body.constData());
 
     f.server().advanceClock(61);
     QCOMPARE(f.call("POST", QStringLiteral("/api/resend-otp"), challenge).status, 200);
@@ -296,6 +303,8 @@ void ServerTest::resendIsSpacedAndReplacesTheCode() {
                                 QJsonObject{{QStringLiteral("email"), QStringLiteral("nobody@example.com")},
                                             {QStringLiteral("purpose"), QStringLiteral("login")}});
     QCOMPARE(unknown.status, 404);
+    QCOMPARE(unknown.json.value(QStringLiteral("error")).toString(), QStringLiteral("no_pending_code"));
+    QVERIFY(!unknown.json.contains(QStringLiteral("message")));
 }
 
 void ServerTest::callsWithoutAValidTokenAreRefused_data() {
@@ -1188,7 +1197,9 @@ void ServerTest::wrongCodesAreBudgetedPerAddress() {
     const auto spent = verify(f.latestCode(a.email));
     QCOMPARE(spent.status, 429);
     QCOMPARE(spent.json.value(QStringLiteral("error")).toString(), QStringLiteral("too_many_attempts"));
-    QVERIFY2(spent.json.value(QStringLiteral("message")).toString().contains(QStringLiteral("15 min")), spent.body.constData());
+    // Until the first wrong code leaves the window, which the app words in its own language.
+    QCOMPARE(spent.json.value(QStringLiteral("retryAfter")).toInt(), 15 * 60);
+    QVERIFY(!spent.json.contains(QStringLiteral("message")));
     QVERIFY(!spent.json.contains(QStringLiteral("token")));
 
     // Another address keeps its own budget.

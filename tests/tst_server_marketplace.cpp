@@ -229,13 +229,16 @@ void ServerMarketplaceTest::searchRefusesBadPlaces_data() {
     QTest::newRow("km missing") << "lat=-12&lng=-77";
 }
 
-// A place or radius that is not a finite number in range is refused with 400, whatever Qt's number reader takes.
+// A place or radius that is not a finite number in range is refused with 400, whatever Qt's number reader takes;
+// by its code alone, for the app to word (it sends no language).
 void ServerMarketplaceTest::searchRefusesBadPlaces() {
     QFETCH(QString, query);
     ServerFixture f;
     const auto answer = f.call("GET", QStringLiteral("/m/search?") + query);
     QCOMPARE(answer.status, 400);
-    QVERIFY(!answer.json.value("message").toString().isEmpty());
+    QVERIFY2(QStringList({"invalid_field", "missing_field"}).contains(answer.json.value("code").toString()),
+             answer.body.constData());
+    QVERIFY(!answer.json.contains("message"));
 }
 
 // The shop page is the published price list: active products, active variants with their own prices and counts, and the ways to pay.

@@ -1,16 +1,22 @@
 // Signing in and up: the sign-in card against the stand-in server and a
 // scripted one, the six code boxes with their paste and backspace rules, the
-// resend countdown, and the help sheet.
+// resend countdown, the refusals of the routes open without an account, and
+// the help sheet.
 #include "core/stand_in_server.h"
 #include "support/answers_read.h"
+#include "support/await_call.h"
 #include "support/gallery.h"
 #include "support/private_paths.h"
 #include "support/script_server.h"
 #include "support/server_fixture.h"
 #include "support/window_input.h"
 
+#include "api/account_api.h"
+#include "api/api_request.h"
 #include "api/api_service.h"
 #include "api/config.h"
+#include "api/error_text.h"
+#include "api/market_api.h"
 #include "api/session.h"
 #include "core/preferences.h"
 #include "core/secret_store.h"
@@ -104,6 +110,116 @@ void paste(QLineEdit *box, const QString &text) {
     box->setFocus();
     QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
 }
+
+// The failure of one client call, or nothing when it went through.
+template <typename T>
+std::optional<CallError> refusalOf(StartCall<T> start) {
+    Result<T> result = answerOfCall<T>(start, 15000);
+    return result.ok() ? std::nullopt : std::optional<CallError>(result.error());
+}
+
+std::optional<CallError> logIn(const QString &email, const QString &password) {
+    return refusalOf<OtpChallenge>([&](QObject *ctx, Callback<OtpChallenge> cb) {
+        return api().account().login(email, password, ctx, std::move(cb));
+    });
+}
+
+std::optional<CallError> signUpAs(const QString &email, const QString &password,
+                                  const QString &firstName = QStringLiteral("Rosa")) {
+    return refusalOf<OtpChallenge>([&](QObject *ctx, Callback<OtpChallenge> cb) {
+        return api().account().registerAccount(QStringLiteral("Bodega Rosa"), email, password, QStringLiteral("PEN"),
+                                               firstName, QStringLiteral("Quispe"), QString(), ctx, std::move(cb));
+    });
+}
+
+std::optional<CallError> verify(const QString &email, const QString &code) {
+    return refusalOf<void>([&](QObject *ctx, Callback<void> cb) {
+        return api().verifyOtp({email, QStringLiteral("login")}, code, ctx, std::move(cb));
+    });
+}
+
+std::optional<CallError> resend(const QString &email) {
+    return refusalOf<void>([&](QObject *ctx, Callback<void> cb) {
+        return api().account().resendOtp({email, QStringLiteral("login")}, ctx, std::move(cb));
+    });
+}
+
+// The password step done straight with the stand-in: the mailed code.
+QString codeMailedTo(ServerFixture &server, const ServerFixture::Account &account) {
+    const auto login = server.call(
+        "POST", QStringLiteral("/api/login"),
+        {{QStringLiteral("email"), account.email}, {QStringLiteral("password"), account.password}});
+    return login.status == 200 ? server.latestCode(account.email) : QString();
+}
+
+// A refusal a route open without an account answers, as the app meets it.
+struct PublicRefusal {
+    const char *name;
+    int status;
+    const char *code;
+    const char16_t *es; // what the app says; "%1", the wait the refusal names
+    const char16_t *en;
+    std::optional<CallError> (*meet)(ServerFixture &, const ServerFixture::Account &);
+};
+
+const PublicRefusal kPublicRefusals[] = {
+    {"wrong password", 401, "invalid_credentials", u"Correo o contraseña incorrectos.", u"Wrong email or password.",
+     [](ServerFixture &, const ServerFixture::Account &a) { return logIn(a.email, QStringLiteral("not-the-one")); }},
+    {"unknown address", 401, "invalid_credentials", u"Correo o contraseña incorrectos.", u"Wrong email or password.",
+     [](ServerFixture &, const ServerFixture::Account &) {
+         return logIn(uniqueEmail("nadie"), QStringLiteral("secret-pass-1"));
+     }},
+    {"an address the backend cannot take", 400, "invalid_email", u"Ingresa un correo válido", u"Enter a valid email",
+     [](ServerFixture &, const ServerFixture::Account &) {
+         return signUpAs(QStringLiteral("rosa@"), QStringLiteral("clave-123"));
+     }},
+    {"a short password", 400, "weak_password", u"Al menos 6 caracteres", u"At least 6 characters",
+     [](ServerFixture &, const ServerFixture::Account &) { return signUpAs(uniqueEmail("rosa"), QStringLiteral("abc")); }},
+    {"an address already registered", 409, "email_taken", u"Este correo ya está registrado",
+     u"This email is already registered",
+     [](ServerFixture &, const ServerFixture::Account &a) { return signUpAs(a.email, QStringLiteral("clave-123")); }},
+    {"a name longer than an account keeps", 400, "invalid_field",
+     u"No se aceptó lo que enviaste. Revísalo e inténtalo de nuevo.",
+     u"What you sent was not accepted. Check it and try again.",
+     [](ServerFixture &, const ServerFixture::Account &) {
+         return signUpAs(uniqueEmail("rosa"), QStringLiteral("clave-123"), QString(81, u'R'));
+     }},
+    {"the code's tries spent", 429, "too_many_attempts", u"Demasiados códigos incorrectos. Pide un código nuevo.",
+     u"Too many wrong codes. Ask for a new code.",
+     [](ServerFixture &server, const ServerFixture::Account &a) {
+         const QString code = codeMailedTo(server, a);
+         for (int i = 0; i < 5; ++i)
+             (void)verify(a.email, otherCode(code));
+         return verify(a.email, code);
+     }},
+    {"the address's wrong codes spent", 429, "too_many_attempts",
+     u"Demasiados códigos incorrectos. Vuelve a intentar en 15 min.", u"Too many wrong codes. Try again in 15 min.",
+     [](ServerFixture &server, const ServerFixture::Account &a) {
+         for (int login = 0; login < 2; ++login) {
+             const QString code = codeMailedTo(server, a);
+             for (int i = 0; i < 5; ++i)
+                 (void)verify(a.email, otherCode(code));
+         }
+         return verify(a.email, codeMailedTo(server, a));
+     }},
+    {"a new code asked too soon", 429, "resend_too_soon", u"Espera %1 s antes de pedir otro código.",
+     u"Wait %1 s before asking for a new code.",
+     [](ServerFixture &server, const ServerFixture::Account &a) {
+         (void)codeMailedTo(server, a);
+         return resend(a.email);
+     }},
+    {"a new code with none waiting", 404, "no_pending_code",
+     u"No hay un código pendiente para este correo. Vuelve a empezar.",
+     u"There is no code waiting for this address. Start again.",
+     [](ServerFixture &, const ServerFixture::Account &a) { return resend(a.email); }},
+    {"a shop no longer in the marketplace", 404, "shop_not_found", u"Esta tienda no está en el Marketplace.",
+     u"This shop is not in the Marketplace.",
+     [](ServerFixture &, const ServerFixture::Account &) {
+         return refusalOf<MarketplaceCatalog>([](QObject *ctx, Callback<MarketplaceCatalog> cb) {
+             return api().market().fetchMarketplaceShop(QStringLiteral("no-such-shop"), std::nullopt, ctx, std::move(cb));
+         });
+     }},
+};
 
 } // namespace
 
@@ -643,9 +759,60 @@ private slots:
                                     {"locale", "es"}}));
     }
 
-    // A refused sign-in leaves the form filled with the server's sentence in
-    // the banner and the button ready; typing hides the banner.
+    // Each refusal of signing in and up, of the e-mailed code and of the
+    // public marketplace reads in the app's language, not the account's (the
+    // app sends none, so the stand-in answers those with the code alone), and
+    // never as its code; its status and code stay as they were.
+    void publicRefusalsFollowTheAppsLanguage_data() {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < int(std::size(kPublicRefusals)); ++i)
+            QTest::addRow("%s", kPublicRefusals[i].name) << i;
+    }
+    void publicRefusalsFollowTheAppsLanguage() {
+        QFETCH(int, row);
+        const PublicRefusal &r = kPublicRefusals[row];
+        for (const QString language : {QStringLiteral("es"), QStringLiteral("en")}) {
+            const ServerFixture::Account account = m_server->signUp();
+            QVERIFY(!account.token.isEmpty());
+            const QString other = language == u"es" ? QStringLiteral("en") : QStringLiteral("es");
+            QCOMPARE(m_server
+                         ->call("PATCH", QStringLiteral("/api/profile"), {{QStringLiteral("locale"), other}}, account.token)
+                         .status,
+                     200);
+            session().setLocaleLocal(language);
+            LocaleController::instance().setCode(language);
+            const std::optional<CallError> refused = r.meet(*m_server, account);
+            QVERIFY2(refused && refused->api(), qPrintable(language));
+            const ApiException &e = *refused->api();
+            QCOMPARE(e.statusCode, std::optional<int>(r.status));
+            QCOMPARE(e.code, std::optional<QString>(QString::fromLatin1(r.code)));
+            QString expected = QString::fromUtf16(language == u"es" ? r.es : r.en);
+            if (expected.contains(u"%1")) {
+                QVERIFY2(e.retryAfter && *e.retryAfter >= 1 && *e.retryAfter <= 60, qPrintable(language));
+                expected = expected.arg(*e.retryAfter);
+            }
+            const QString shown = errorText(*refused);
+            QCOMPARE(shown, expected);
+            QVERIFY2(!isCodeShaped(shown), qPrintable(shown));
+        }
+    }
+
+    // A refused sign-in leaves the form filled with the server's sentence,
+    // in the app's language, in the banner and the button ready; typing
+    // hides the banner.
+    void failedSignInShowsTheBanner_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("es") << "es"
+                            << "Correo o contraseña incorrectos.";
+        QTest::newRow("en") << "en"
+                            << "Wrong email or password.";
+    }
     void failedSignInShowsTheBanner() {
+        QFETCH(QString, language);
+        QFETCH(QString, refusal);
+        session().setLocaleLocal(language);
+        LocaleController::instance().setCode(language);
         Opened o = openLogin();
         QTest::keyClicks(edit(o.login, "loginEmail"), QStringLiteral("nadie@example.com"));
         QTest::keyClicks(edit(o.login, "loginPassword"), QStringLiteral("no-es-esta"));
@@ -653,7 +820,8 @@ private slots:
         QVERIFY(o.login->isBusy());
         QVERIFY(!child(o.login, QStringLiteral("loginEmail"))->isEnabled());
         QTRY_VERIFY(!o.login->isBusy());
-        QCOMPARE(o.login->error().value_or(QString()), QStringLiteral("Correo o contraseña incorrectos."));
+        QCOMPARE(o.login->error().value_or(QString()), refusal);
+        QCOMPARE(child<QLabel>(o.login, QStringLiteral("loginErrorText"))->text(), refusal);
         QVERIFY(child(o.login, QStringLiteral("loginError"))->isVisible());
         QCOMPARE(child<QLabel>(o.login, QStringLiteral("loginErrorText"))->textFormat(), Qt::PlainText);
         QCOMPARE(edit(o.login, "loginEmail")->text(), QStringLiteral("nadie@example.com"));

@@ -35,13 +35,13 @@ void updateProfile(ApiRequest &rq, ApiReply &rp) {
     Db &db = ctx.db();
     db.transaction([&] {
         if (body.contains(QStringLiteral("email"))) {
-            const QString email = checkedEmail(rq, body.text(QStringLiteral("email")));
+            const QString email = checkedEmail(body.text(QStringLiteral("email")));
             requireFreeEmail(rq, email, rq.userId());
             accounts::setUserField(db, rq.userId(), UserField::Email, email);
         }
         if (body.has(QStringLiteral("password"))) {
             const QString password = body.text(QStringLiteral("password"));
-            checkPassword(rq, password);
+            checkPassword(password);
             accounts::setUserField(db, rq.userId(), UserField::PasswordHash,
                                    security::hashPassword(password, ctx.options().passwordIterations));
         }
@@ -126,8 +126,7 @@ void requestAccountDeleteCode(ApiRequest &rq, ApiReply &rp) {
 void deleteOwnAccount(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     const QString code = rq.body().text(QStringLiteral("code"));
-    const DbRow challenge = ctx.codes().consume(rq.caller().email, QStringLiteral("account_delete"), code, 0,
-                                                rq.caller().locale);
+    const DbRow challenge = ctx.codes().consume(rq.caller().email, QStringLiteral("account_delete"), code);
     if (challenge.integer("user_id") != rq.userId())
         throw ApiError(400, QStringLiteral("bad_code"));
     // Written first, while the account can still be named; the row outlives it.

@@ -35,7 +35,7 @@ qint64 accounts::createUser(ServerContext &ctx, const NewUser &user, const NewBo
     Db &db = ctx.db();
     return db.transaction([&] {
         if (accounts::hasAccount(db, user.email))
-            refuseTakenEmail(Voice{user.locale == QLatin1String("en")});
+            refuseTakenEmail();
         const qint64 userId = accounts::insertUser(db, user, ctx.nowText());
         createBook(ctx, userId, firstBook);
         return userId;

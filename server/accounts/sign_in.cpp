@@ -30,8 +30,9 @@ void login(ApiRequest &rq, ApiReply &rp) {
     const bool ok = security::verifyPassword(password, user ? user->text("password_hash") : dummy) && user &&
                     password.size() <= kMaxPasswordLength;
     if (!ok)
-        throw ApiError(401, QStringLiteral("invalid_credentials"),
-                       rq.tr("Correo o contraseña incorrectos.", "Wrong email or password."));
+        throw ApiError(
+            401, QStringLiteral("invalid_credentials"),
+            Bilingual{QStringLiteral("Correo o contraseña incorrectos."), QStringLiteral("Wrong email or password.")});
     ctx.codes().issue(user->text("email"), QStringLiteral("login"), user->integer("id"), 0, {}, user->text("locale"));
     rp.json(challengeJson(user->text("email"), QStringLiteral("login")));
 }
@@ -39,9 +40,9 @@ void login(ApiRequest &rq, ApiReply &rp) {
 void registerAccount(ApiRequest &rq, ApiReply &rp) {
     ServerContext &ctx = rq.ctx();
     const JsonBody body = rq.body();
-    const QString email = checkedEmail(rq, body.text(QStringLiteral("email")));
+    const QString email = checkedEmail(body.text(QStringLiteral("email")));
     const QString password = body.text(QStringLiteral("password"));
-    checkPassword(rq, password);
+    checkPassword(password);
     const QString bookName = body.requiredText(QStringLiteral("issueToTrackName")).left(120);
     const QString currency = body.text(QStringLiteral("currency"), QStringLiteral("PEN")).trimmed().toUpper();
     if (!isCurrencyCode(currency))
@@ -51,7 +52,7 @@ void registerAccount(ApiRequest &rq, ApiReply &rp) {
     if (locale != QLatin1String("es") && locale != QLatin1String("en"))
         JsonBody::invalid(QStringLiteral("locale"));
     if (accounts::hasSignedInAccount(ctx.db(), email))
-        refuseTakenEmail(voiceOf(rq));
+        refuseTakenEmail();
     // The account is made only once the code comes back; until then the form waits here, password already hashed.
     const QJsonObject pending{
         {QStringLiteral("issueToTrackName"), bookName},
@@ -76,9 +77,7 @@ void resendCode(ApiRequest &rq, ApiReply &rp) {
     const QString email = body.text(QStringLiteral("email")).trimmed();
     const QString purpose = body.text(QStringLiteral("purpose"));
     if (!isSignInPurpose(purpose))
-        throw ApiError(404, QStringLiteral("no_pending_code"),
-                       rq.tr("No hay un código pendiente para este correo. Vuelve a empezar.",
-                             "There is no code waiting for this address. Start again."));
+        throw ApiError(404, QStringLiteral("no_pending_code"));
     rq.ctx().codes().resend(email, purpose, {});
     rp.json(QJsonObject{{QStringLiteral("sent"), true}});
 }

@@ -205,7 +205,7 @@ void requestBookDeleteCode(ApiRequest &rq, ApiReply &rp) {
 void deleteBookRoute(ApiRequest &rq, ApiReply &rp) {
     refuseLastBook(rq);
     const QString code = rq.body().text(QStringLiteral("code"));
-    rq.ctx().codes().consume(rq.caller().email, QStringLiteral("book_delete"), code, rq.bookId(), rq.caller().locale);
+    rq.ctx().codes().consume(rq.caller().email, QStringLiteral("book_delete"), code, rq.bookId());
     // Written first, while the book can still be named; the row outlives it.
     const QJsonObject counts = rq.ctx().db().transaction([&] {
         audit::record(rq, {.action = "activity.deleted", .entityType = "issue_to_track", .entityId = rq.bookId()});

@@ -8,6 +8,9 @@ std::optional<Bilingual> wordsOfCode(const QString &code) {
                                         "atrás y actualiza la lista."),
                          QStringLiteral("This record no longer exists: someone may have deleted it. Go back and "
                                         "refresh the list.")};
+    if (code == QLatin1String("no_pending_code"))
+        return Bilingual{QStringLiteral("No hay un código pendiente para este correo. Vuelve a empezar."),
+                         QStringLiteral("There is no code waiting for this address. Start again.")};
     if (code == QLatin1String("stock_by_variant"))
         return Bilingual{QStringLiteral("Este producto cuenta su stock por color y talla: cámbialo ahí."),
                          QStringLiteral("This product counts its stock by colour and size: change it there.")};

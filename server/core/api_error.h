@@ -4,14 +4,16 @@
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 
 namespace standin {
 
 // The words of a refusal raised with its code alone ("not_found" from any
-// area), in both languages; nothing for a code the app words itself
-// ("bad_code", "last_issue_to_track"), which the wire carries bare.
+// area, "no_pending_code" from the sign-in and the codes' store), in both
+// languages; nothing for a code the app words itself ("bad_code",
+// "last_issue_to_track"), which the wire carries bare.
 std::optional<Bilingual> wordsOfCode(const QString &code);
 
 // Thrown by a handler (or a helper it calls) to answer with an error body the
@@ -30,16 +32,30 @@ public:
                 m_english = std::move(words->en);
             }
     }
-    // Raised where the request's language is not known: the router answers in it.
+    // Raised where the request's language is not known: the router answers in
+    // it, or with the code alone where it knows none (see inBothLanguages).
     ApiError(int status, QString code, Bilingual message, QString detail = {})
         : std::runtime_error(code.toStdString()), m_status(status), m_code(std::move(code)),
           m_message(std::move(message.es)), m_english(std::move(message.en)), m_detail(std::move(detail)) {}
+    // A refusal that lifts by itself: the answer also says in how many seconds
+    // ("retryAfter"), for the app that words the code to say the wait.
+    ApiError(int status, QString code, Bilingual message, std::chrono::seconds retryAfter)
+        : ApiError(status, std::move(code), std::move(message)) {
+        m_retryAfter = retryAfter;
+    }
 
     int status() const { return m_status; }
     const QString &code() const { return m_code; }
     // The message in the given language (a one-language message as it is).
     QString message(const Voice &voice) const { return voice.english && !m_english.isNull() ? m_english : m_message; }
+    // Worded in both languages (its own words or its code's): for whoever
+    // reads it in either, not for one reader whose language a route knew.
+    // On a request without an account, whose language the stand-in does not
+    // know (the app sends none), such a refusal travels as its code alone and
+    // the app words it in its user's language.
+    bool inBothLanguages() const { return !m_english.isNull(); }
     const QString &detail() const { return m_detail; }
+    const std::optional<std::chrono::seconds> &retryAfter() const { return m_retryAfter; }
 
 private:
     int m_status;
@@ -47,6 +63,7 @@ private:
     QString m_message;
     QString m_english;
     QString m_detail;
+    std::optional<std::chrono::seconds> m_retryAfter;
 };
 
 // A sum of amounts past what 64-bit cents can hold, from addCents() or from

@@ -25,12 +25,15 @@ namespace {
 QString fromStd(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // Keeps the error body in the shape the app decodes (see api_error.h).
-QJsonObject errorBody(const QString &code, const QString &message, const QString &detail) {
+QJsonObject errorBody(const QString &code, const QString &message, const QString &detail,
+                      const std::optional<std::chrono::seconds> &retryAfter) {
     QJsonObject o{{QStringLiteral("error"), code}, {QStringLiteral("code"), code}};
     if (!message.isEmpty())
         o.insert(QStringLiteral("message"), message);
     if (!detail.isEmpty())
         o.insert(QStringLiteral("detail"), detail);
+    if (retryAfter)
+        o.insert(QStringLiteral("retryAfter"), qint64(retryAfter->count()));
     return o;
 }
 
@@ -271,12 +274,13 @@ JsonBody ApiRequest::body() const {
     const QJsonDocument doc = QJsonDocument::fromJson(raw, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         throw ApiError(400, QStringLiteral("invalid_json"),
-                       tr("El cuerpo no es un objeto JSON.", "The body is not a JSON object."));
+                       Bilingual{QStringLiteral("El cuerpo no es un objeto JSON."),
+                                 QStringLiteral("The body is not a JSON object.")});
     if (const auto key = keyWithRawControl(raw))
-        throw ApiError(
-            400, QStringLiteral("invalid_field"),
-            tr("%1 lleva un carácter de control sin escapar.", "%1 holds an unescaped control character.").arg(*key),
-            *key);
+        throw ApiError(400, QStringLiteral("invalid_field"),
+                       Bilingual{QStringLiteral("%1 lleva un carácter de control sin escapar.").arg(*key),
+                                 QStringLiteral("%1 holds an unescaped control character.").arg(*key)},
+                       *key);
     return JsonBody(doc.object());
 }
 
@@ -422,8 +426,15 @@ void ApiReply::noContent(int status) {
     m_raw.body.clear();
 }
 
-void ApiReply::error(int status, const QString &code, const QString &message, const QString &detail) {
-    json(errorBody(code, message, detail), status);
+void ApiReply::error(int status, const QString &code, const QString &message, const QString &detail,
+                     const std::optional<std::chrono::seconds> &retryAfter) {
+    json(errorBody(code, message, detail, retryAfter), status);
+}
+
+void ApiReply::refuse(const ApiError &refusal, const ApiRequest &rq) {
+    const bool languageKnown = rq.userId() > 0;
+    const QString message = languageKnown || !refusal.inBothLanguages() ? refusal.message(voiceOf(rq)) : QString();
+    error(refusal.status(), refusal.code(), message, refusal.detail(), refusal.retryAfter());
 }
 
 void ApiReply::bytes(const QByteArray &bytes, const QByteArray &contentType, int status) {
@@ -504,16 +515,21 @@ void ApiRouter::dispatch(const Route &route, const httplib::Request &raw, httpli
             // No "error" key: the app then shows its own "session expired" sentence.
             reply.json(QJsonObject{{QStringLiteral("code"), e.code()}}, 401);
         } else {
-            reply.error(e.status(), e.code(), e.message(voiceOf(req)), e.detail());
+            reply.refuse(e, req);
         }
     } catch (const SumOverflow &) {
-        reply.error(422, QStringLiteral("total_too_large"),
-                    req.tr("Los montos suman más de lo que se puede calcular. Revisa los montos muy grandes.",
-                           "The amounts add up to more than can be counted. Check the very large amounts."));
+        reply.refuse(ApiError(422, QStringLiteral("total_too_large"),
+                              Bilingual{QStringLiteral("Los montos suman más de lo que se puede calcular. Revisa los "
+                                                       "montos muy grandes."),
+                                        QStringLiteral("The amounts add up to more than can be counted. Check the "
+                                                       "very large amounts.")}),
+                     req);
     } catch (const std::exception &e) {
         qWarning("%s %s failed: %s", raw.method.c_str(), raw.path.c_str(), e.what());
-        reply.error(500, QStringLiteral("server_error"),
-                    req.tr("Algo salió mal en el servidor.", "Something went wrong on the server."));
+        reply.refuse(ApiError(500, QStringLiteral("server_error"),
+                              Bilingual{QStringLiteral("Algo salió mal en el servidor."),
+                                        QStringLiteral("Something went wrong on the server.")}),
+                     req);
     }
 }
 

@@ -30,7 +30,9 @@
 //   flat camelCase keys, ids as integers, amounts through centsJson() (or
 //   JsonText::cents()) as exact decimals from integer cents, instants
 //   through isoInstant() (server_context.h), days as yyyy-MM-dd. Throw
-//   ApiError(status, code, message, detail) for errors (api_error.h); any other
+//   ApiError(status, code, message, detail) for errors (api_error.h); a Public
+//   route words its refusals in both languages (Bilingual), so that they travel
+//   as their codes alone for the app to word (ApiReply::refuse); any other
 //   exception becomes a 500 "server_error". A handler that writes nothing answers 204.
 //   A book's long list: rp.jsonText(db.keptList(key, writer)) (db.h), after
 //   every check that could refuse the request: kept until written, and
@@ -189,7 +191,10 @@ public:
     qint64 bookId() const { return m_bookId; }
     bool isBookAdmin() const { return m_bookAdmin; }
     QString remoteAddress() const;
-    // The caller's language picks the message; Spanish when unknown, as the app's default.
+    // The caller's language picks the message; Spanish when unknown, as the
+    // app's default. A refusal that may meet a request without an account is
+    // worded in both languages instead (Bilingual), so that it goes as its
+    // code alone there (ApiReply::refuse).
     QString tr(const char *spanish, const char *english) const;
 
 private:
@@ -241,7 +246,14 @@ public:
     // its answer broken, never as if it were whole.
     void jsonText(std::shared_ptr<const PiecedText> text, int status = 200);
     void noContent(int status = 204);
-    void error(int status, const QString &code, const QString &message = {}, const QString &detail = {});
+    void error(int status, const QString &code, const QString &message = {}, const QString &detail = {},
+               const std::optional<std::chrono::seconds> &retryAfter = {});
+    // The refusal in the caller's language. A request without an account has
+    // none the stand-in knows (the app sends no language): a refusal worded
+    // in both languages goes there as its code alone, which the app words in
+    // its user's language; one a route worded for a reader it knows (a public
+    // page in its own language) goes as it is.
+    void refuse(const ApiError &refusal, const ApiRequest &rq);
     void bytes(const QByteArray &bytes, const QByteArray &contentType, int status = 200);
     // Sends a stored file; 404 when it is gone from disk.
     void file(const QString &path, const QByteArray &contentType);

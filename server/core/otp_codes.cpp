@@ -46,16 +46,15 @@ void OtpCodes::resend(const QString &email, const QString &purpose, const QStrin
             "ORDER BY id DESC LIMIT 1",
             {email, purpose});
         if (!row)
-            throw ApiError(404, QStringLiteral("no_pending_code"),
-                           english(locale)
-                               ? QStringLiteral("There is no code waiting for this address. Start again.")
-                               : QStringLiteral("No hay un código pendiente para este correo. Vuelve a empezar."));
+            throw ApiError(404, QStringLiteral("no_pending_code"));
         const qint64 wait = row->integer("sent_ms") + qint64(m_ctx.options().resendSpacingSeconds) * 1000 - now;
-        if (wait > 0)
+        if (wait > 0) {
+            const qint64 seconds = (wait + 999) / 1000;
             throw ApiError(429, QStringLiteral("resend_too_soon"),
-                           english(locale)
-                               ? QStringLiteral("Wait %1 s before asking for a new code.").arg((wait + 999) / 1000)
-                               : QStringLiteral("Espera %1 s antes de pedir otro código.").arg((wait + 999) / 1000));
+                           Bilingual{QStringLiteral("Espera %1 s antes de pedir otro código.").arg(seconds),
+                                     QStringLiteral("Wait %1 s before asking for a new code.").arg(seconds)},
+                           std::chrono::seconds(seconds));
+        }
         // A new code resets the tries and the expiry; the old code stops working.
         m_ctx.db().exec(
             "UPDATE otp_challenges SET code_salt = ?, code_hash = ?, expires_ms = ?, sent_ms = ?, attempts = 0 "
@@ -68,8 +67,7 @@ void OtpCodes::resend(const QString &email, const QString &purpose, const QStrin
     mailCode(mailTo, purpose, code, mailLocale);
 }
 
-DbRow OtpCodes::consume(const QString &email, const QString &purpose, const QString &code, qint64 bookId,
-                        const QString &locale) {
+DbRow OtpCodes::consume(const QString &email, const QString &purpose, const QString &code, qint64 bookId) {
     const qint64 now = m_ctx.nowMs();
     const int maxAttempts = m_ctx.options().codeMaxAttempts;
     const qint64 windowStart = now - qint64(m_ctx.options().wrongCodeWindowSeconds) * 1000;
@@ -86,20 +84,22 @@ DbRow OtpCodes::consume(const QString &email, const QString &purpose, const QStr
         // nobody can spend an address's budget without its password.
         if (!row || row->integer("expires_ms") <= now)
             return DbRow();
-        const bool en = english(locale.isEmpty() ? row->text("locale") : locale);
         if (row->integer("attempts") >= maxAttempts)
             throw ApiError(429, QStringLiteral("too_many_attempts"),
-                           en ? QStringLiteral("Too many wrong codes. Ask for a new code.")
-                              : QStringLiteral("Demasiados códigos incorrectos. Pide un código nuevo."));
+                           Bilingual{QStringLiteral("Demasiados códigos incorrectos. Pide un código nuevo."),
+                                     QStringLiteral("Too many wrong codes. Ask for a new code.")});
         m_ctx.db().exec("DELETE FROM otp_wrong_codes WHERE at_ms <= ?", {windowStart});
         const auto wrong = m_ctx.db().queryOne(
             "SELECT COUNT(*) AS n, MIN(at_ms) AS first FROM otp_wrong_codes WHERE email = ?", {email});
         if (wrong->integer("n") >= m_ctx.options().wrongCodeBudget) {
-            const qint64 minutes = std::max<qint64>(1, (wrong->integer("first") - windowStart + 59'999) / 60'000);
+            // Until the oldest wrong code leaves the window.
+            const qint64 seconds = std::max<qint64>(1, (wrong->integer("first") - windowStart + 999) / 1000);
+            const qint64 minutes = (seconds + 59) / 60;
             throw ApiError(
                 429, QStringLiteral("too_many_attempts"),
-                en ? QStringLiteral("Too many wrong codes. Try again in %1 min.").arg(minutes)
-                   : QStringLiteral("Demasiados códigos incorrectos. Vuelve a intentar en %1 min.").arg(minutes));
+                Bilingual{QStringLiteral("Demasiados códigos incorrectos. Vuelve a intentar en %1 min.").arg(minutes),
+                          QStringLiteral("Too many wrong codes. Try again in %1 min.").arg(minutes)},
+                std::chrono::seconds(seconds));
         }
         const QString trimmed = code.trimmed();
         if (!security::sameText(digest(row->text("code_salt"), trimmed), row->text("code_hash"))) {

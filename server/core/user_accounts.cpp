@@ -30,28 +30,32 @@ bool isValidEmail(const QString &email) {
     return email.size() <= 254 && re.match(email).hasMatch();
 }
 
-QString checkedEmail(const ApiRequest &rq, const QString &text) {
+QString checkedEmail(const QString &text) {
     const QString email = text.trimmed();
     if (!isValidEmail(email))
-        throw ApiError(400, QStringLiteral("invalid_email"), rq.tr("Ingresa un correo válido", "Enter a valid email"),
+        throw ApiError(400, QStringLiteral("invalid_email"),
+                       Bilingual{QStringLiteral("Ingresa un correo válido"), QStringLiteral("Enter a valid email")},
                        QStringLiteral("email"));
     return email;
 }
 
-void checkPassword(const ApiRequest &rq, const QString &password) {
+void checkPassword(const QString &password) {
     if (password.size() < kMinPasswordLength || password.size() > kMaxPasswordLength)
-        throw ApiError(400, QStringLiteral("weak_password"), rq.tr("Al menos 6 caracteres", "At least 6 characters"),
+        throw ApiError(400, QStringLiteral("weak_password"),
+                       Bilingual{QStringLiteral("Al menos 6 caracteres"), QStringLiteral("At least 6 characters")},
                        QStringLiteral("password"));
 }
 
 void requireFreeEmail(const ApiRequest &rq, const QString &email, qint64 exceptUserId) {
     if (accountKeeperSlot().get().hasAccountBesides(rq.ctx().db(), email, exceptUserId))
-        refuseTakenEmail(voiceOf(rq));
+        refuseTakenEmail();
 }
 
-void refuseTakenEmail(const Voice &say) {
-    throw ApiError(409, QStringLiteral("email_taken"),
-                   say("Este correo ya está registrado", "This email is already registered"), QStringLiteral("email"));
+void refuseTakenEmail() {
+    throw ApiError(
+        409, QStringLiteral("email_taken"),
+        Bilingual{QStringLiteral("Este correo ya está registrado"), QStringLiteral("This email is already registered")},
+        QStringLiteral("email"));
 }
 
 QVariant trimmedOrNull(const JsonBody &body, const QString &key, int maxLength) {

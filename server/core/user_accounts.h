@@ -2,7 +2,8 @@
 
 // Accounts as every area uses them: the rules each form that sets an
 // account's address, password or names follows (sign-up, profile, a book's
-// team), with the messages in the request's language, the photo's address,
+// team), with the messages in both languages (the sign-up has no account's
+// language: there they go as their codes alone), the photo's address,
 // and the few writes another area makes to an account (the team mending an
 // invitation, the demo's shops making their owners). The accounts area keeps
 // the users and hands its keeper over here at start-up; the others call here
@@ -21,7 +22,6 @@ class ApiRequest;
 class Db;
 class JsonBody;
 class ServerContext;
-struct Voice;
 
 struct NewUser {
     QString email;
@@ -44,12 +44,12 @@ bool isValidEmail(const QString &email);
 inline constexpr int kMinPasswordLength = 6;
 inline constexpr int kMaxPasswordLength = 1024;
 // The address trimmed; 400 "invalid_email" when it is not one.
-QString checkedEmail(const ApiRequest &rq, const QString &text);
+QString checkedEmail(const QString &text);
 // 400 "weak_password" unless it has 6 to 1024 characters.
-void checkPassword(const ApiRequest &rq, const QString &password);
+void checkPassword(const QString &password);
 // 409 "email_taken" when an account other than exceptUserId has the address.
 void requireFreeEmail(const ApiRequest &rq, const QString &email, qint64 exceptUserId);
-[[noreturn]] void refuseTakenEmail(const Voice &say);
+[[noreturn]] void refuseTakenEmail();
 // A person's names and phone, as an account keeps them.
 inline constexpr int kMaxNameLength = 80;
 inline constexpr int kMaxPhoneLength = 40;

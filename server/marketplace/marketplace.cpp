@@ -37,17 +37,17 @@ constexpr int kMaxMatchesPerShop = 5; // a card shows a few of the products that
 
 double queryNumber(const ApiRequest &rq, const char *key, double low, double high, bool lowIncluded) {
     if (!rq.hasQuery(key))
-        throw ApiError(
-            400, QStringLiteral("missing_field"),
-            rq.tr("Falta la ubicación o la distancia de la búsqueda.", "The search needs a place and a distance."),
-            QString::fromLatin1(key));
+        throw ApiError(400, QStringLiteral("missing_field"),
+                       Bilingual{QStringLiteral("Falta la ubicación o la distancia de la búsqueda."),
+                                 QStringLiteral("The search needs a place and a distance.")},
+                       QString::fromLatin1(key));
     bool ok = false;
     // toDouble takes "nan" and "inf" too: only a finite number in range passes.
     const double value = rq.query(key).trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value) || value > high || value < low || (!lowIncluded && value == low))
         throw ApiError(400, QStringLiteral("invalid_field"),
-                       rq.tr("La ubicación o la distancia de la búsqueda no son válidas.",
-                             "The search's place or distance is not valid."),
+                       Bilingual{QStringLiteral("La ubicación o la distancia de la búsqueda no son válidas."),
+                                 QStringLiteral("The search's place or distance is not valid.")},
                        QString::fromLatin1(key));
     return value;
 }
@@ -261,9 +261,10 @@ void search(ApiRequest &rq, ApiReply &rp) {
 
 // ---- one shop's price list
 
-[[noreturn]] void shopNotFound(const ApiRequest &rq) {
+[[noreturn]] void shopNotFound() {
     throw ApiError(404, QStringLiteral("shop_not_found"),
-                   rq.tr("Esta tienda no está en el Marketplace.", "This shop is not in the Marketplace."));
+                   Bilingual{QStringLiteral("Esta tienda no está en el Marketplace."),
+                             QStringLiteral("This shop is not in the Marketplace.")});
 }
 
 QJsonArray variantsOf(const products::ProductFacts &product) {
@@ -328,10 +329,10 @@ void shopPage(ApiRequest &rq, ApiReply &rp) {
     const auto lock = db.lock();
     const qint64 bookId = products::bookOfCatalogueToken(db, token);
     if (bookId == 0)
-        shopNotFound(rq);
+        shopNotFound();
     const auto book = liveShopRow(db, bookId);
     if (!book)
-        shopNotFound(rq);
+        shopNotFound();
     rp.json(QJsonObject{
         {QStringLiteral("name"), book->text("shop_name")},
         {QStringLiteral("currency"), book->text("currency")},

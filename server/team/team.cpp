@@ -102,7 +102,7 @@ void updateMember(ApiRequest &rq, ApiReply &rp) {
         const bool own = id == rq.userId();
         const bool mayCorrect = own || mayCorrectInvitation(db, target, rq.userId());
         if (body.contains(QStringLiteral("email"))) {
-            const QString email = checkedEmail(rq, body.text(QStringLiteral("email")));
+            const QString email = checkedEmail(body.text(QStringLiteral("email")));
             // Sending the address back as it is changes nothing; any other
             // spelling, capitals included, is a change of the account.
             if (email != target.text("email")) {
@@ -116,7 +116,7 @@ void updateMember(ApiRequest &rq, ApiReply &rp) {
             if (!mayCorrect)
                 refuseCredentials(rq);
             const QString password = body.text(QStringLiteral("password"));
-            checkPassword(rq, password);
+            checkPassword(password);
             setUserField(db, id, UserField::PasswordHash,
                          security::hashPassword(password, ctx.options().passwordIterations));
         }
@@ -251,7 +251,7 @@ void addMember(ApiRequest &rq, ApiReply &rp) {
                                rq.tr("Solo puedes importar personas de tus otros asuntos a controlar",
                                      "You can only import people from your other issues to track"));
         } else {
-            const QString email = checkedEmail(rq, body.text(QStringLiteral("email")));
+            const QString email = checkedEmail(body.text(QStringLiteral("email")));
             if (const auto existing = userIdByEmail(db, email)) {
                 // An account of its own: it joins the book, and nothing of it
                 // (names, password) is touched by what the admin typed.
@@ -261,7 +261,7 @@ void addMember(ApiRequest &rq, ApiReply &rp) {
             } else {
                 const QString password = body.text(QStringLiteral("password"));
                 if (!password.isEmpty())
-                    checkPassword(rq, password);
+                    checkPassword(password);
                 userId = createInvitedAccount(
                     ctx, email, password, trimmedOrNull(body, QStringLiteral("firstName"), kMaxNameLength),
                     trimmedOrNull(body, QStringLiteral("lastName"), kMaxNameLength), rq.caller().locale, rq.userId());

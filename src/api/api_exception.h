@@ -21,13 +21,16 @@ public:
     // The field the server refused, when it said which (an invalid_field's
     // detail): the form marks that field and brings it into view.
     std::optional<QString> field;
+    // How many seconds the refusal asks to wait before trying again, when it
+    // says (too many codes, a new code asked too soon): errorText words it.
+    std::optional<int> retryAfter;
 
     QString toString() const { return message; }
     const char *what() const noexcept override;
 
     friend bool operator==(const ApiException &a, const ApiException &b) {
         return a.message == b.message && a.statusCode == b.statusCode && a.code == b.code && a.offline == b.offline &&
-               a.field == b.field;
+               a.field == b.field && a.retryAfter == b.retryAfter;
     }
 
 private:

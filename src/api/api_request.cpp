@@ -8,6 +8,9 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 QByteArray jsonBytes(const QJsonObject &body) { return QJsonDocument(body).toJson(QJsonDocument::Compact); }
 
@@ -241,6 +244,8 @@ ApiException apiFailure(const JsonReader &body, int status, const QString &local
     ApiException refused(apiErrorMessage(body, status, locale), status, code, false);
     if (code && *code == u"invalid_field")
         refused.field = textIfText(body, "detail");
+    if (auto wait = body.value("retryAfter"); wait && wait->type() == JsonValue::Type::Integer && wait->toInteger() > 0)
+        refused.retryAfter = int(std::min<qint64>(wait->toInteger(), std::numeric_limits<int>::max()));
     return refused;
 }
 

@@ -1,21 +1,29 @@
 #include "api/error_text.h"
 
 #include "api/api_request.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 
 namespace {
-struct Worded {
-    const char16_t *es;
-    const char16_t *en;
-    QString in(bool spanish) const { return QString::fromUtf16(spanish ? es : en); }
-};
-
 struct Known {
     const char16_t *code;
     Worded text;
+    // The sentence for a refusal that says how long to wait (retryAfter):
+    // "%1" is the wait in units of `unit` seconds, rounded up.
+    Worded afterWait{nullptr, nullptr};
+    int unit = 1;
+
+    QString in(bool spanish, std::optional<int> retryAfter) const {
+        if (retryAfter && afterWait.es)
+            return afterWait.in(spanish).arg((*retryAfter + unit - 1) / unit);
+        return text.in(spanish);
+    }
 };
 
-// Server codes whose own text is a code, not a sentence.
+// Server codes whose own text is a code, not a sentence. Those of signing in
+// and up, of the e-mailed code and of the public marketplace come bare: those
+// calls carry no account the backend could take a language from (and the app
+// sends none), so it leaves the words to the app.
 constexpr Known kKnown[] = {
     {u"time_backwards", u"La hora de fin no puede ser antes de la de inicio.", u"The end cannot be before the start."},
     {u"not_enough_left", u"No alcanza: quedan menos de los que estás vendiendo.",
@@ -31,6 +39,20 @@ constexpr Known kKnown[] = {
     {u"last_issue_to_track", u"No puedes eliminar tu único asunto a controlar.",
      u"You cannot delete your only issue to track."},
     {u"bad_code", u"El código no es correcto o ya venció.", u"That code is wrong or has expired."},
+    {u"invalid_credentials", u"Correo o contraseña incorrectos.", u"Wrong email or password."},
+    {u"invalid_email", kUnreadableEmail},
+    {u"weak_password", kShortPassword},
+    {u"email_taken", kTakenEmail},
+    {u"no_pending_code", u"No hay un código pendiente para este correo. Vuelve a empezar.",
+     u"There is no code waiting for this address. Start again."},
+    {u"resend_too_soon",
+     {u"Espera un momento antes de pedir otro código.", u"Wait a moment before asking for a new code."},
+     {u"Espera %1 s antes de pedir otro código.", u"Wait %1 s before asking for a new code."}},
+    {u"too_many_attempts",
+     {u"Demasiados códigos incorrectos. Pide un código nuevo.", u"Too many wrong codes. Ask for a new code."},
+     {u"Demasiados códigos incorrectos. Vuelve a intentar en %1 min.", u"Too many wrong codes. Try again in %1 min."},
+     60},
+    {u"shop_not_found", u"Esta tienda no está en el Marketplace.", u"This shop is not in the Marketplace."},
 };
 
 constexpr Worded kApology{u"Algo salió mal. Inténtalo de nuevo.", u"Something went wrong. Please try again."};
@@ -81,7 +103,7 @@ QString errorText(const CallError &error, const QString &languageCode) {
     if (api->offline)
         return offlineText(languageCode);
     if (const Known *known = knownCode(api->message))
-        return known->text.in(es);
+        return known->in(es, api->retryAfter);
     if (api->message.trimmed().isEmpty() || isCodeShaped(api->message))
         return forStatus(api->statusCode).in(es);
     return api->message;

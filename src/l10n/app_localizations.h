@@ -4,6 +4,20 @@
 
 #include <memory>
 
+// A text in both languages, for a table written before a language is chosen.
+struct Worded {
+    const char16_t *es;
+    const char16_t *en;
+    QString in(bool spanish) const { return QString::fromUtf16(spanish ? es : en); }
+};
+
+// What a form says under an address it cannot take, under one another
+// account has, and under a password too short to keep; the backend's
+// refusals of the same read the same (api/error_text.cpp).
+inline constexpr Worded kUnreadableEmail{u"Ingresa un correo válido", u"Enter a valid email"};
+inline constexpr Worded kTakenEmail{u"Este correo ya está registrado", u"This email is already registered"};
+inline constexpr Worded kShortPassword{u"Al menos 6 caracteres", u"At least 6 characters"};
+
 // The texts that belong to the localisation object itself, and the plural
 // rules. Most texts live beside their use through tr2(); this object is for
 // the shared ones and for code that needs an explicit language.
@@ -40,13 +54,13 @@ public:
 
     // What an e-mail or a phone field says under text that is no address or
     // no number to call.
-    QString unreadableEmail() const {
-        return text(QStringLiteral("Ingresa un correo válido"), QStringLiteral("Enter a valid email"));
-    }
+    QString unreadableEmail() const { return kUnreadableEmail.in(isSpanish()); }
     QString unreadablePhone() const {
         return text(QStringLiteral("Ingresa un número válido con código de país"),
                     QStringLiteral("Enter a valid phone number with country code"));
     }
+    QString takenEmail() const { return kTakenEmail.in(isSpanish()); }
+    QString shortPassword() const { return kShortPassword.in(isSpanish()); }
 
     // Spanish and English share the rule: "one" for exactly 1, "other" otherwise.
     QString plural(qint64 count, const QString &one, const QString &other) const;

@@ -2,6 +2,7 @@
 
 #include "api/account_api.h"
 #include "api/api_service.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "ui/icon.h"
 #include "ui/kit/spinner.h"
@@ -112,7 +113,7 @@ void EmailAvailability::render() {
     const QString available = tr2("Correo disponible", "Email available");
     const QString taken = account ? tr2("Ya tiene cuenta en Tarvik — entra con la suya",
                                         "Already has a Tarvik account — they sign in with it")
-                                  : tr2("Este correo ya está registrado", "This email is already registered");
+                                  : AppLocalizations::current().takenEmail();
     // The status comes as soon as the address holds "@", while the user is
     // on the way to the next field: its line keeps its room all along.
     m_field->keepRoomFor(m_active ? QStringList{checking, available, taken} + m_errors : m_errors);

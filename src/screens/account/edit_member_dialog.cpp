@@ -39,8 +39,7 @@ QString EditMemberDialog::emailError(const QString &text) {
 }
 
 QString EditMemberDialog::passwordError(const QString &text) {
-    return !text.isEmpty() && text.size() < kEditorMinPassword ? tr2("Al menos 6 caracteres", "At least 6 characters")
-                                                              : QString();
+    return !text.isEmpty() && text.size() < kEditorMinPassword ? AppLocalizations::current().shortPassword() : QString();
 }
 
 void EditMemberDialog::show(ApiService &api, QWidget *from, EditMemberArgs args, QObject *context,
@@ -178,7 +177,7 @@ bool EditMemberDialog::validate() {
     // A look-up still on its way blocks nothing; only a known clash does.
     if (emailProblem.isEmpty() && m_availability->status() == EmailAvailability::Status::Taken &&
         m_email->trimmedText() == m_availability->lastLookedUp())
-        emailProblem = tr2("Este correo ya está registrado", "This email is already registered");
+        emailProblem = AppLocalizations::current().takenEmail();
     m_email->setError(emailProblem);
     m_password->setError(passwordError(m_password->text()));
     for (TextField *field : {m_first, m_last, m_email, m_password})

@@ -414,9 +414,8 @@ QString LoginScreen::ruleMessage(Rule rule) {
     case Rule::LastName: return tr2(QStringLiteral("Ingresa tus apellidos"), QStringLiteral("Enter your last name"));
     case Rule::Phone: return AppLocalizations::current().unreadablePhone();
     case Rule::Email: return AppLocalizations::current().unreadableEmail();
-    case Rule::EmailTaken:
-        return tr2(QStringLiteral("Este correo ya está registrado"), QStringLiteral("This email is already registered"));
-    case Rule::Password: return tr2(QStringLiteral("Al menos 6 caracteres"), QStringLiteral("At least 6 characters"));
+    case Rule::EmailTaken: return AppLocalizations::current().takenEmail();
+    case Rule::Password: return AppLocalizations::current().shortPassword();
     }
     return {};
 }
