@@ -47,6 +47,10 @@ public:
         return text(QStringLiteral("Ingresa un número válido con código de país"),
                     QStringLiteral("Enter a valid phone number with country code"));
     }
+    // A phone field's example for a book of that country (its code, "PE",
+    // "US"): a number as that country writes one, with its calling code;
+    // where the app knows no country's shape, how to write one.
+    QString phoneExample(const QString &country) const;
 
     // Spanish and English share the rule: "one" for exactly 1, "other" otherwise.
     QString plural(qint64 count, const QString &one, const QString &other) const;
