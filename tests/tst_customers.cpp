@@ -22,8 +22,10 @@
 #include "l10n/locale_controller.h"
 #include "screens/customers/customers_screen.h"
 #include "screens/ledger/home_screen.h"
+#include "screens/quotes/budget_builder_screen.h"
 #include "shell/customer_editor.h"
 #include "shell/customer_picker_sheet.h"
+#include "shell/sale_customer_sheet.h"
 #include "ui/app_frame.h"
 #include "ui/auto_paging.h"
 #include "ui/customer_row.h"
@@ -59,6 +61,11 @@ bool showsText(const QWidget *root, const QString &text) {
         if (label->isVisibleTo(root) && label->text() == text)
             return true;
     return false;
+}
+
+QString placeholderOf(const QWidget *root, const char *name) {
+    auto *edit = root->findChild<QLineEdit *>(QString::fromLatin1(name));
+    return edit ? edit->placeholderText() : QStringLiteral("(no %1)").arg(QLatin1String(name));
 }
 
 QString fieldLabel(const QWidget *root, const char *fieldName) {
@@ -732,6 +739,53 @@ private slots:
         CustomerEditor *again = openEditor(window, closed->value());
         QCOMPARE(fieldLabel(again, "customerRuc"), left);
         QCOMPARE(fieldLabel(again, "customerDni"), right);
+    }
+
+    // A phone field's example is written as the book's country writes a
+    // number, in each form that asks for a customer's: the editor, "Who is
+    // buying?" and the quote's WhatsApp number; a neutral one elsewhere.
+    void phoneExampleFollowsTheBook_data() {
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("example");
+        QTest::newRow("Peru") << "PE"
+                              << "en"
+                              << "+51 987 654 321";
+        QTest::newRow("United States, English") << "US"
+                                                << "en"
+                                                << "+1 (212) 555-0123";
+        QTest::newRow("United States, Spanish") << "US"
+                                                << "es"
+                                                << "+1 (212) 555-0123";
+        QTest::newRow("another country, English") << "MX"
+                                                  << "en"
+                                                  << "+ country code and number";
+        QTest::newRow("another country, Spanish") << "MX"
+                                                  << "es"
+                                                  << "+ código de país y número";
+    }
+    void phoneExampleFollowsTheBook() {
+        QFETCH(QString, country);
+        QFETCH(QString, language);
+        QFETCH(QString, example);
+        useBook(country == u"US" ? m_usBook : country == u"MX" ? m_otherBook : m_owner.bookId);
+        LocaleController::instance().setCode(language);
+        Gallery::Window window;
+        QCOMPARE(placeholderOf(openEditor(window, std::nullopt), "customerPhone"), example);
+
+        Gallery::Window buying;
+        auto *base = new QWidget;
+        buying.show(base);
+        SaleCustomerSheet::show(AppSession::api(), AppSession::session(), base, SaleConfirmText(QStringLiteral("OK")),
+                                base, {});
+        letLayoutsRun();
+        QCOMPARE(placeholderOf(buying.navigator()->topRoute(), "saleCustomerPhone"), example);
+
+        Gallery::Window quote;
+        auto *builder = new BudgetBuilderScreen(AppSession::api(), AppSession::session(), std::nullopt,
+                                                QStringLiteral("service"));
+        quote.show(builder);
+        QCOMPARE(placeholderOf(builder, "customerPhone"), example);
     }
 
     // The day pickers open within their ranges; an expiry set to today shows

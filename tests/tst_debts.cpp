@@ -225,6 +225,8 @@ private slots:
     void moneyFields();
     void dayCounts_data();
     void dayCounts();
+    void typedDaysRefusedAtTheField_data();
+    void typedDaysRefusedAtTheField();
     void reminderLinkCarriesDigitsAndTheMessage();
     void createWithAndWithoutPlan();
     void formAsksBeforeLosingTyping();
@@ -389,19 +391,70 @@ void DebtsTest::moneyFields() {
 
 void DebtsTest::dayCounts_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("days");
+    QTest::addColumn<int>("days"); // 0: not taken
     QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("one") << "1" << 1;
+    QTest::newRow("a year") << "365" << 365;
     QTest::newRow("past a year") << "366" << 0;
     QTest::newRow("a fraction") << "2.5" << 0;
     QTest::newRow("empty") << "" << 0;
+    QTest::newRow("not a number") << "abc" << 0;
     QTest::newRow("blanks around") << " 30 " << 30;
-    QTest::newRow("a year") << "365" << 365;
 }
 
 void DebtsTest::dayCounts() {
     QFETCH(QString, typed);
     QFETCH(int, days);
     QCOMPARE(GiveTimeSheet::readDays(typed).value_or(0), days);
+}
+
+// The typed count at its edges, clicked as a user does: 1 to 365 closes the
+// sheet with it; anything else is refused under the field, the typing kept,
+// and nothing on the sheet moves under the pointer.
+void DebtsTest::typedDaysRefusedAtTheField_data() { dayCounts_data(); }
+
+void DebtsTest::typedDaysRefusedAtTheField() {
+    QFETCH(QString, typed);
+    QFETCH(int, days);
+    for (const auto &[language, refusal] :
+         {std::pair{"en", "Between 1 and 365 days."}, std::pair{"es", "Entre 1 y 365 días."}}) {
+        LocaleController::instance().setCode(QString::fromLatin1(language));
+        Gallery::Window window(QSize(1200, 800));
+        auto *base = new QWidget;
+        window.show(base);
+        std::optional<std::optional<int>> closed;
+        GiveTimeSheet::ask(base, std::nullopt, base, [&closed](std::optional<int> d) { closed = d; });
+        letLayoutsRun();
+        auto *time = top<GiveTimeSheet>(window);
+        QVERIFY(time);
+        auto *field = time->findChild<TextField *>(QStringLiteral("giveTimeDaysField"));
+        QWidget *go = time->findChild<QWidget *>(QStringLiteral("giveTimeGo"));
+        QWidget *date = time->findChild<QWidget *>(QStringLiteral("giveTimeDate"));
+        WindowInput::click(field->edit());
+        WindowInput::type(window.frame(), typed);
+        const QList<QRect> before{WindowInput::placeOf(field), WindowInput::placeOf(go), WindowInput::placeOf(date)};
+        WindowInput::click(go);
+        letLayoutsRun();
+        if (days) {
+            QTRY_COMPARE(closed, std::optional(std::optional(days)));
+            continue;
+        }
+        QCOMPARE(top<GiveTimeSheet>(window), time);
+        QVERIFY(!closed);
+        QCOMPARE(field->error(), QString::fromUtf8(refusal));
+        QCOMPARE(field->text(), typed);
+        QCOMPARE((QList<QRect>{WindowInput::placeOf(field), WindowInput::placeOf(go), WindowInput::placeOf(date)}),
+                 before);
+        // Mending the count takes the refusal away, and the mended count goes.
+        WindowInput::click(field->edit());
+        WindowInput::key(window.frame(), Qt::Key_End);
+        for (qsizetype i = 0; i < typed.size(); ++i)
+            WindowInput::key(window.frame(), Qt::Key_Backspace);
+        WindowInput::type(window.frame(), QStringLiteral("30"));
+        QVERIFY(field->error().isEmpty());
+        WindowInput::key(window.frame(), Qt::Key_Return);
+        QTRY_COMPARE(closed, std::optional(std::optional(30)));
+    }
 }
 
 // The reminder's path holds the phone's digits alone and its query the whole

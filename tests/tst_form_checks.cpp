@@ -20,6 +20,7 @@
 #include "screens/books/issue_to_track_settings_screen.h"
 #include "screens/debts/debt_detail_sheet.h"
 #include "screens/debts/debt_form_sheet.h"
+#include "screens/debts/give_time_sheet.h"
 #include "screens/ledger/add_transaction_screen.h"
 #include "screens/ledger/edit_transaction_screen.h"
 #include "screens/market/inbox_accept_sheet.h"
@@ -330,6 +331,9 @@ const QList<Row> &rows() {
              DebtDetailSheet::show(api(), session(), base, debt, base, {});
          },
          [](QWidget *form) { type(form, "debtPayAmount", QStringLiteral("abc")); }, "debtPay", nullptr, snackShows},
+        {"more time, a day count past a year", [](QWidget *base) { GiveTimeSheet::ask(base, std::nullopt, base, {}); },
+         [](QWidget *form) { type(form, "giveTimeDays", QStringLiteral("366")); }, "giveTimeGo", "giveTimeDaysField",
+         fieldSays("giveTimeDaysField")},
         {"inbox invoice, no amount",
          [](QWidget *base) {
              InboxDocument mail;

@@ -485,8 +485,21 @@ void ServerDebtsTest::moreTime() {
     QCOMPARE(dueDay(*moved.originalDueAt), today.addDays(3));
     for (const QJsonObject &bad : {QJsonObject{{"days", 0}}, QJsonObject{{"days", 366}}, QJsonObject{{"days", 2.5}},
                                    QJsonObject{{"dueAt", dayText(today.addDays(39))}}, QJsonObject{},
-                                   QJsonObject{{"days", 3}, {"dueAt", dayText(today.addDays(50))}}})
-        QCOMPARE(b.call("POST", debtPath(dated.id, "/extend"), bad).status, 400);
+                                   QJsonObject{{"days", 3}, {"dueAt", dayText(today.addDays(50))}}}) {
+        const Answer refused = b.call("POST", debtPath(dated.id, "/extend"), bad);
+        QCOMPARE(refused.status, 400);
+        QVERIFY(!refused.json.value("message").toString().isEmpty());
+    }
+    // A count out of range, however far, is refused with the range in words
+    // and moves nothing.
+    for (const int days : {0, 366, -5, 100000}) {
+        const QString said =
+            b.call("POST", debtPath(dated.id, "/extend"), {{"days", days}}).json.value("message").toString();
+        QVERIFY2(said.contains("1") && said.contains("365"), qPrintable(said));
+    }
+    for (const Debt &d : b.page().items)
+        if (d.id == dated.id)
+            QCOMPARE(dueDay(*d.dueAt), today.addDays(40));
 
     const Debt plan = b.create({{"amount", 300},
                                 {"instalments", 3},

@@ -21,6 +21,14 @@ QString AppLocalizations::plural(qint64 count, const QString &one, const QString
     return count == 1 ? one : other;
 }
 
+QString AppLocalizations::phoneExample(const QString &country) const {
+    if (country == u"PE")
+        return QStringLiteral("+51 987 654 321");
+    if (country == u"US")
+        return QStringLiteral("+1 (212) 555-0123");
+    return text(QStringLiteral("+ código de país y número"), QStringLiteral("+ country code and number"));
+}
+
 QString AppLocalizations::currencyName(const QString &code) const {
     const CurrencyInfo &row = currencyInfo(code);
     return text(row.name, row.nameEn);

@@ -61,6 +61,10 @@ public:
     }
     QString takenEmail() const { return kTakenEmail.in(isSpanish()); }
     QString shortPassword() const { return kShortPassword.in(isSpanish()); }
+    // A phone field's example for a book of that country (its code, "PE",
+    // "US"): a number as that country writes one, with its calling code;
+    // where the app knows no country's shape, how to write one.
+    QString phoneExample(const QString &country) const;
 
     // Spanish and English share the rule: "one" for exactly 1, "other" otherwise.
     QString plural(qint64 count, const QString &one, const QString &other) const;

@@ -103,8 +103,12 @@ QStringList CustomerEditor::labelsFor(const Customer &customer) {
 QStringList CustomerEditor::labelsFor(const std::optional<Customer> &customer, const Session &session) {
     if (customer)
         return labelsFor(*customer);
+    return Customer::documentLabelsIn(bookCountry(session));
+}
+
+QString CustomerEditor::bookCountry(const Session &session) {
     const std::optional<IssueToTrack> book = session.activeIssueToTrack();
-    return book ? Customer::documentLabelsIn(book->country) : Customer::defaultDocumentLabels();
+    return book ? book->country : QString();
 }
 
 bool CustomerEditor::isAcceptableEmail(const QString &email) {
@@ -226,7 +230,6 @@ void CustomerEditor::setupDocuments() {
 void CustomerEditor::setupContact() {
     m_phone = textField(QStringLiteral("customerPhone"), m_form);
     m_phone->setLeadingIcon(QStringLiteral("phone"));
-    m_phone->setPlaceholder(QStringLiteral("+51 987 654 321"));
     m_phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_formLayout->addWidget(m_phone);
     m_email = textField(QStringLiteral("customerEmail"), m_form);
@@ -400,6 +403,7 @@ void CustomerEditor::retranslate() {
     m_ruc->setLabel(m_labels.last());
     m_dni->setLabel(m_labels.first());
     m_phone->setLabel(tr2(QStringLiteral("Teléfono (opcional)"), QStringLiteral("Phone (optional)")));
+    m_phone->setPlaceholder(AppLocalizations::current().phoneExample(bookCountry(m_session)));
     m_email->setLabel(tr2(QStringLiteral("Correo (opcional)"), QStringLiteral("Email (optional)")));
     m_email->setPlaceholder(tr2(QStringLiteral("nombre@correo.com"), QStringLiteral("name@example.com")));
     // Save checks the name and the e-mail: what it may say under them keeps

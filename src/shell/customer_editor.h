@@ -46,6 +46,9 @@ public:
     // The labels the editor shows: the customer's, or for a new one those its
     // book's stored customers carry, so the form reads as they do.
     static QStringList labelsFor(const std::optional<Customer> &customer, const Session &session);
+    // The active book's country, empty with none: what a customer's documents
+    // and phone are written as.
+    static QString bookCountry(const Session &session);
     // Each document field's length; any characters go.
     static constexpr int kDocumentLength = 32;
     // Blank is fine (the e-mail is optional); otherwise it needs an "@" and a ".".

@@ -3,6 +3,7 @@
 #include "api/api_service.h"
 #include "api/sales_api.h"
 #include "api/session.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_controller.h"
 #include "platform/haptics.h"
 #include "shell/customer_editor.h"
@@ -129,7 +130,7 @@ SaleCustomerSheet::SaleCustomerSheet(ApiService &api, Session &session, const Sa
                                      bool askDocument, QWidget *parent)
     : QWidget(parent), m_api(api), m_peru(session.activeIssueToTrack() && session.activeIssueToTrack()->isPeru()),
       m_issues(askDocument && m_peru), m_documentLabels(CustomerEditor::labelsFor(std::nullopt, session)),
-      m_confirmText(confirmText) {
+      m_country(CustomerEditor::bookCountry(session)), m_confirmText(confirmText) {
     setObjectName(QStringLiteral("saleCustomerSheet"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, Metrics::kSpace16);
@@ -317,7 +318,6 @@ void SaleCustomerSheet::setupDocuments() {
 void SaleCustomerSheet::setupContact() {
     m_phone = saleCustomerField(QStringLiteral("saleCustomerPhone"), m_form);
     m_phone->setLeadingIcon(QStringLiteral("phone"));
-    m_phone->setPlaceholder(QStringLiteral("+51 987 654 321"));
     m_phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_formLayout->addWidget(m_phone);
     m_email = saleCustomerField(QStringLiteral("saleCustomerEmail"), m_form);
@@ -365,6 +365,7 @@ void SaleCustomerSheet::retranslate() {
     for (int i = 0; i < m_igvChips.size(); ++i)
         m_igvChips[i]->setText(affectationLabel(saleCustomerAffectations().at(i)));
     m_phone->setLabel(tr2(QStringLiteral("Teléfono (opcional)"), QStringLiteral("Phone (optional)")));
+    m_phone->setPlaceholder(AppLocalizations::current().phoneExample(m_country));
     m_email->setLabel(tr2(QStringLiteral("Correo (opcional)"), QStringLiteral("Email (optional)")));
     m_name->keepRoomFor({nameMissing()});
     m_linked->findChild<TextLabel *>(QStringLiteral("saleCustomerLinked"))

@@ -132,6 +132,7 @@ private:
     // Outside Peru: the labels of the book's two documents, as its saved
     // customers carry them (the customer editor's, until one is seen).
     QStringList m_documentLabels;
+    const QString m_country; // the active book's, empty with none
     std::optional<qint64> m_pickedId;
     bool m_pickedExempt = false; // in the home state, as the server decides
     SaleConfirmText m_confirmText;

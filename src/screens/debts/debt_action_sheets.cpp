@@ -28,6 +28,9 @@ namespace {
 constexpr int kChoiceDaysButton = 64; // the height of a day button
 const int kGiveTimeDays[] = {1, 2, 3, 7, 15};
 
+// What the field of other days says under a count it does not take.
+QString giveTimeOutOfRange() { return tr2("Entre 1 y 365 días.", "Between 1 and 365 days."); }
+
 QColor choiceWash(ColorRole role, double alpha) {
     QColor c = themeColor(role);
     c.setAlphaF(alpha);
@@ -220,7 +223,11 @@ GiveTimeSheet::GiveTimeSheet(const std::optional<DebtInstalment> &instalment, QW
     m_days = new TextField(tr2("Otros días", "Other number of days"), this);
     m_days->setName(QStringLiteral("giveTimeDays"));
     m_days->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    // The refusal comes in room kept for it: the date button below stays
+    // under the pointer.
+    m_days->keepRoomFor({giveTimeOutOfRange()});
     connect(m_days, &TextField::submitted, this, &GiveTimeSheet::submitTyped);
+    connect(m_days, &TextField::textChanged, this, [this] { m_days->setError({}); });
     typed->addWidget(m_days, 1);
     auto *go = new Button(QString(), Button::Kind::Primary, this);
     go->setObjectName(QStringLiteral("giveTimeGo"));
@@ -229,7 +236,7 @@ GiveTimeSheet::GiveTimeSheet(const std::optional<DebtInstalment> &instalment, QW
     go->setDefault(true);
     go->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(go, &QPushButton::clicked, this, &GiveTimeSheet::submitTyped);
-    typed->addWidget(go, 0, Qt::AlignBottom);
+    typed->addLayout(TextField::besideBox(go));
     column->addLayout(typed);
 
     auto *date = new Button(tr2("Elegir otra fecha", "Pick another date"), Button::Kind::Text, this);
@@ -241,9 +248,11 @@ GiveTimeSheet::GiveTimeSheet(const std::optional<DebtInstalment> &instalment, QW
 }
 
 void GiveTimeSheet::submitTyped() {
-    // Anything but 1 to 365 leaves the sheet open, as it is.
+    // Anything but 1 to 365 is refused at the field, the typing kept to mend.
     if (const std::optional<int> days = readDays(m_days->text()))
-        closeDebtAction(this, *days);
+        return closeDebtAction(this, *days);
+    m_days->setError(giveTimeOutOfRange());
+    m_days->edit()->setFocus();
 }
 
 // ---- WriteOffDialog ----

@@ -217,17 +217,9 @@ void DebtFormSheet::setupParty() {
     m_pickContact->setCircle(true);
     m_pickContact->setDiameter(Metrics::kControlHeight);
     connect(m_pickContact, &QAbstractButton::clicked, this, &DebtFormSheet::pickContact);
-    // The button stands beside the name's box, under room as tall as the
-    // name's label: the line under the box keeps its room for "Required".
-    auto *side = new QVBoxLayout;
-    side->setSpacing(Metrics::kSpace6);
-    auto *overLabel = new TextLabel(QStringLiteral(" "), TextStyle::Label, ColorRole::Muted, this);
-    keepRoomWhenHidden(overLabel);
-    overLabel->hide();
-    side->addWidget(overLabel);
-    side->addWidget(m_pickContact);
-    side->addStretch(1);
-    row->addLayout(side);
+    // The line under the name's box keeps its room for "Required": the
+    // button stands beside the box, not beside that room.
+    row->addLayout(TextField::besideBox(m_pickContact));
     m_formLayout->addLayout(row);
 
     m_linkedLine = new QWidget(this);

@@ -11,7 +11,8 @@
 class TextField;
 
 // More time: 1, 2, 3, 7 or 15 days, another number of days, or a date
-// (-1). Closes with the number, or nothing.
+// (-1). Closes with the number, or nothing; a typed count it does not take is
+// refused under its field, the typing kept.
 class GiveTimeSheet : public QWidget {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@
 #include "screens/quotes/budget_currency_section.h"
 #include "screens/quotes/budget_customer_panel.h"
 #include "screens/quotes/budget_event_section.h"
+#include "shell/customer_editor.h"
 #include "shell/customer_picker_sheet.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/location_picker_sheet.h"
@@ -37,7 +38,7 @@ void BudgetBuilderScreen::setupHead() {
         m_draft.rateText = text;
         markDirty();
     });
-    m_customer = new BudgetCustomerPanel(m_sections, m_sectionsLayout);
+    m_customer = new BudgetCustomerPanel(m_sections, m_sectionsLayout, CustomerEditor::bookCountry(m_session));
     connect(m_customer, &BudgetCustomerPanel::edited, this, &BudgetBuilderScreen::markDirty);
     connect(m_customer, &BudgetCustomerPanel::pickAsked, this, &BudgetBuilderScreen::pickCustomer);
     connect(m_customer, &BudgetCustomerPanel::moreToggled, this, &BudgetBuilderScreen::render);

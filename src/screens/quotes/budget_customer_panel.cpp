@@ -26,7 +26,8 @@ const char *const kCustomerCardIcons[] = {"chat", "alternate_email", "badge", "p
 
 } // namespace
 
-BudgetCustomerPanel::BudgetCustomerPanel(QWidget *parent, QVBoxLayout *sections) : QObject(parent) {
+BudgetCustomerPanel::BudgetCustomerPanel(QWidget *parent, QVBoxLayout *sections, const QString &country)
+    : QObject(parent), m_country(country) {
     QVBoxLayout *column = nullptr;
     budget_form::panel(parent, sections, ColorRole::Primary, &m_title, &m_caption, &column);
     m_name = budget_form::field(parent, QStringLiteral("customerName"), QStringLiteral("person"));
@@ -96,7 +97,6 @@ void BudgetCustomerPanel::setupDetails(QWidget *parent, QVBoxLayout *column) {
     m_lastName = budget_form::field(m_moreBox, QStringLiteral("customerLastName"), QString());
     pairRow(m_firstName, m_lastName);
     m_phone = budget_form::field(m_moreBox, QStringLiteral("customerPhone"), QStringLiteral("chat"));
-    m_phone->setPlaceholder(QStringLiteral("+51 987 654 321"));
     m_phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     more->addWidget(m_phone);
     m_email = budget_form::field(m_moreBox, QStringLiteral("customerEmail"), QStringLiteral("alternate_email"));
@@ -206,6 +206,7 @@ void BudgetCustomerPanel::retranslate() {
     m_firstName->setLabel(tr2(QStringLiteral("Nombres (opcional)"), QStringLiteral("First name (optional)")));
     m_lastName->setLabel(tr2(QStringLiteral("Apellidos (opcional)"), QStringLiteral("Last name (optional)")));
     m_phone->setLabel(tr2(QStringLiteral("Número de WhatsApp"), QStringLiteral("WhatsApp number")));
+    m_phone->setPlaceholder(AppLocalizations::current().phoneExample(m_country));
     m_email->setLabel(tr2(QStringLiteral("Correo electrónico (opcional)"), QStringLiteral("Email (optional)")));
     m_email->setPlaceholder(tr2(QStringLiteral("nombre@correo.com"), QStringLiteral("name@example.com")));
     m_document->setLabel(tr2(QStringLiteral("Documento (opcional)"), QStringLiteral("Document (optional)")));

@@ -26,8 +26,9 @@ struct Customer;
 class BudgetCustomerPanel : public QObject {
     Q_OBJECT
 public:
-    // The card goes into sections, the builder's column of cards.
-    BudgetCustomerPanel(QWidget *parent, QVBoxLayout *sections);
+    // The card goes into sections, the builder's column of cards; country is
+    // the book's (empty with none), whose numbers the WhatsApp field shows.
+    BudgetCustomerPanel(QWidget *parent, QVBoxLayout *sections, const QString &country);
 
     std::optional<qint64> customerId() const { return m_customerId; }
     QString email() const;
@@ -60,6 +61,7 @@ private:
     void setupDetails(QWidget *parent, QVBoxLayout *column);
     QList<TextField *> details() const;
 
+    const QString m_country;
     std::optional<qint64> m_customerId;
     bool m_moreOpen = false;
     bool m_moreDecided = false;

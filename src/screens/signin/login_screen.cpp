@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/legal_content.h"
 #include "l10n/locale_controller.h"
+#include "models/book.h"
 #include "platform/url_opener.h"
 #include "screens/signin/login_parts.h"
 #include "screens/signin/otp_verification_screen.h"
@@ -192,7 +193,8 @@ void LoginScreen::setupRegisterFields(QVBoxLayout *column) {
     m_phone = new TextField({}, m_registerBox);
     m_phone->setName(QStringLiteral("signUpPhone"));
     m_phone->setLeadingIcon(QStringLiteral("phone"));
-    m_phone->setPlaceholder(QStringLiteral("+51 987 654 321"));
+    // No book yet: the example is written as the book signed up for starts, in Peru.
+    m_phone->setPlaceholder(AppLocalizations::current().phoneExample(IssueToTrack().country));
     m_phone->edit()->setMaxLength(kPhoneMaxLength);
     m_phone->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_phone->edit()->setValidator(

@@ -1,6 +1,7 @@
 #include "ui/kit/text_field.h"
 
 #include "ui/icon.h"
+#include "ui/keep_room.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/text_label.h"
 #include "ui/metrics.h"
@@ -16,10 +17,16 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int kFieldPartsGap = Metrics::kSpace6; // between the label, the box and the line under it
+
+} // namespace
+
 TextField::TextField(const QString &label, QWidget *parent) : QWidget(parent) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Metrics::kSpace6);
+    column->setSpacing(kFieldPartsGap);
 
     m_label = new TextLabel(label, TextStyle::Label, ColorRole::Muted, this);
     m_label->setVisible(!label.isEmpty());
@@ -142,6 +149,24 @@ void TextField::setFailing(bool failing) {
 }
 
 void TextField::keepRoomFor(const QStringList &texts) { m_bottom->keepRoomFor(texts); }
+
+QLayout *TextField::besideBox(QWidget *control) {
+    QWidget *parent = control->parentWidget();
+    auto *side = new QVBoxLayout;
+    side->setSpacing(kFieldPartsGap);
+    auto *overLabel = new TextLabel(QStringLiteral(" "), TextStyle::Label, ColorRole::Muted, parent);
+    keepRoomWhenHidden(overLabel);
+    overLabel->hide();
+    side->addWidget(overLabel);
+    auto *level = new QWidget(parent);
+    level->setFixedHeight(Metrics::kControlHeight);
+    auto *middle = new QVBoxLayout(level);
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->addWidget(control, 0, Qt::AlignCenter);
+    side->addWidget(level);
+    side->addStretch(1);
+    return side;
+}
 
 void TextField::setFocused(bool focused) {
     if (focused == m_focused)

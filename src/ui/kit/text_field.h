@@ -7,6 +7,7 @@
 
 class QFrame;
 class QHBoxLayout;
+class QLayout;
 class QLineEdit;
 class IconButton;
 class IconView;
@@ -54,6 +55,12 @@ public:
     // goes while the user types then moves nothing below the field. An empty
     // list gives the room back.
     void keepRoomFor(const QStringList &texts);
+
+    // A column for a control that stands beside a labelled field in a row:
+    // room as tall as the label over it, the control in the middle of the
+    // box's height (Metrics::kControlHeight), and nothing taken below, so the
+    // line under the box may come and go.
+    static QLayout *besideBox(QWidget *control);
 
 signals:
     void textChanged(const QString &text);
