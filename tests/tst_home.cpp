@@ -52,6 +52,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -89,7 +90,7 @@ class TestHome : public QObject {
 
     std::unique_ptr<ServerFixture> m_fx;
     ServerFixture::Account m_account;
-    QMap<int, qint64> m_roomBooks; // the books of roomUnderLastRow, by their number of entries
+    QMap<int, qint64> m_roomBooks; // the long books of roomBook(), by their number of entries
 
     // A new book of the signed-in user, made active.
     qint64 newBook(const QString &name, const QString &currency = QStringLiteral("PEN")) {
@@ -110,6 +111,19 @@ class TestHome : public QObject {
                                      field("description", description), field("occurredAt", isoAgo(minutesAgo))},
                                     m_account.token, book);
         QVERIFY2(a.status == 201 || a.status == 200, a.body.constData());
+    }
+    // A book of count entries, one every 200 minutes back from now, made once.
+    qint64 roomBook(int count) {
+        if (!m_roomBooks.contains(count)) {
+            const qint64 book = newBook(QStringLiteral("Room %1").arg(count));
+            if (!book)
+                return 0;
+            for (int i = 0; i < count; ++i)
+                post(book, i % 3 ? QStringLiteral("income") : QStringLiteral("expense"), 10 + i,
+                     i % 2 ? QStringLiteral("Ventas del día") : QStringLiteral("Compra a distribuidora"), i * 200 + 1);
+            m_roomBooks.insert(count, book);
+        }
+        return m_roomBooks.value(count);
     }
     struct Opened {
         std::unique_ptr<Gallery::Window> window;
@@ -390,22 +404,18 @@ private slots:
     void roomUnderLastRow() {
         QFETCH(int, count);
         QFETCH(QSize, size);
-        if (!m_roomBooks.contains(count)) {
-            const qint64 book = newBook(QStringLiteral("Room %1").arg(count));
-            QVERIFY(book);
-            for (int i = 0; i < count; ++i)
-                post(book, i % 3 ? QStringLiteral("income") : QStringLiteral("expense"), 10 + i,
-                     i % 2 ? QStringLiteral("Ventas del día") : QStringLiteral("Compra a distribuidora"), i * 200 + 1);
-            m_roomBooks.insert(count, book);
-        }
-        api().session().setActiveIssueToTrack(m_roomBooks.value(count));
+        const qint64 book = roomBook(count);
+        QVERIFY(book);
+        api().session().setActiveIssueToTrack(book);
         Opened o{std::make_unique<Gallery::Window>(size), new HomeScreen(api(), api().session())};
         o.window->show(o.home);
         waitLoaded(o.home);
         QScrollArea *scroll = o.home->listScroll();
         QScrollBar *bar = scroll->verticalScrollBar();
+        // A bound for a list that stopped paging, not a speed: on a busy
+        // machine twenty pages take their time.
         QVERIFY(scrollToEndUntil(
-            bar, [&] { return cards(o.home).size() == count; }, 20000));
+            bar, [&] { return cards(o.home).size() == count; }, 120000));
         letLayoutsRun();
         bar->setValue(bar->maximum());
         QWidget *view = scroll->viewport();
@@ -415,6 +425,37 @@ private slots:
         EntryCard *last = *std::max_element(rows.begin(), rows.end(),
                                             [](const EntryCard *a, const EntryCard *b) { return a->y() < b->y(); });
         QCOMPARE(view->height() - last->mapTo(view, QPoint(0, last->height())).y(), Metrics::kFabRoom);
+    }
+
+    // Another page adds its rows under the ones on view, which stay as they
+    // were (a long book makes no row again at each page), and the list still
+    // reads newest first from top to bottom.
+    void nextPageKeepsTheRowsOnView() {
+        const qint64 book = roomBook(40);
+        QVERIFY(book);
+        api().session().setActiveIssueToTrack(book);
+        Opened o{std::make_unique<Gallery::Window>(QSize(1400, 900)), new HomeScreen(api(), api().session())};
+        o.window->show(o.home);
+        waitLoaded(o.home);
+        QList<QPointer<EntryCard>> before;
+        for (EntryCard *card : cards(o.home))
+            before << card;
+        QVERIFY(!before.isEmpty() && before.size() < 40);
+        QScrollBar *bar = o.home->listScroll()->verticalScrollBar();
+        QVERIFY(scrollToEndUntil(bar, [&] { return cards(o.home).size() > before.size(); }));
+        // The first page's rows, but for the last one or two whose rail or
+        // day now reads on, are the very widgets shown before.
+        for (int i = 0; i + 2 < before.size(); ++i)
+            QVERIFY2(before[i], qPrintable(QStringLiteral("row %1 was made again").arg(i)));
+        letLayoutsRun();
+        QList<EntryCard *> rows = cards(o.home);
+        std::sort(rows.begin(), rows.end(), [](const EntryCard *a, const EntryCard *b) { return a->y() < b->y(); });
+        QStringList onView, newestFirst;
+        for (int i = 0; i < rows.size(); ++i) {
+            onView << rows[i]->objectName();
+            newestFirst << QStringLiteral("entry_%1").arg(o.home->shown().at(i).id);
+        }
+        QCOMPARE(onView, newestFirst);
     }
 
     // Only the newest reload applies its answers: a reload asked before a

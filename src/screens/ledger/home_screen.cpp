@@ -77,7 +77,7 @@ HomeScreen::HomeScreen(ApiService &api, Session &session, QWidget *parent)
     setupList();
     setupAdd();
 
-    connect(m_paging, &AutoPaging::pageLimitChanged, this, &HomeScreen::renderList);
+    connect(m_paging, &AutoPaging::pageLimitChanged, this, &HomeScreen::renderMoreRows);
     connect(&m_outbox, &Outbox::queueChanged, this, &HomeScreen::render);
     // A waiting entry that was sent leaves the queue: it keeps its place in the
     // list and the totals until a quiet reload, once the flush is over (a list
@@ -412,6 +412,11 @@ void HomeScreen::render() {
     renderList();
 }
 
+void HomeScreen::renderMoreRows() {
+    m_growing = true;
+    renderList();
+}
+
 void HomeScreen::renderList() {
     const AppLocalizations &l = AppLocalizations::current();
     m_filterBar->setLabels({l.text(QStringLiteral("Todos"), QStringLiteral("All")),
@@ -469,19 +474,45 @@ void HomeScreen::renderList() {
                               QStringLiteral("No movement matches what you are looking for")));
 
     // Only the page becomes widgets, so a long book costs a bounded number of rows.
+    const bool growing = std::exchange(m_growing, false);
     m_rows->setUpdatesEnabled(false);
-    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
+    m_rows->setVisible(m_state == ListState::Rows);
+    QList<LedgerRow> rows;
+    QList<BuiltRow> built;
+    QList<Transaction> page;
+    if (m_state == ListState::Rows) {
+        page = m_shown.mid(0, m_paging->shownCount());
+        const bool more = m_paging->hasMore() || m_first;
+        rows = LedgerRows::build(int(pending.size()), page, m_sort, more, Clock::todayDate());
+        for (int i = 0; i < rows.size(); ++i)
+            built.append({rows[i], i + 1 == rows.size() || rows[i + 1].kind == LedgerRow::Kind::More});
+    }
+    // A further page of the very entries on view keeps the rows it leaves as
+    // they were; the footer, and a day or an entry that now reads otherwise
+    // (a day's net with more of its entries, the rail under a row no longer
+    // last), are made again with everything after them.
+    int kept = 0;
+    if (growing && m_builtFrom.constData() == m_shown.constData() && m_builtFrom.size() == m_shown.size() &&
+        m_builtWaiting == pending) {
+        const auto same = [](const BuiltRow &a, const BuiltRow &b) {
+            return a.row.kind == b.row.kind && a.row.kind != LedgerRow::Kind::More && a.row.index == b.row.index &&
+                   a.row.label == b.row.label && a.row.net == b.row.net && a.lastOnRail == b.lastOnRail;
+        };
+        while (kept < built.size() && kept < m_built.size() && same(built[kept], m_built[kept]))
+            ++kept;
+    }
+    while (m_rowsLayout->count() > kept) {
+        QLayoutItem *item = m_rowsLayout->takeAt(kept);
         delete item->widget();
         delete item;
     }
-    m_rows->setVisible(m_state == ListState::Rows);
+    m_built = built;
+    m_builtFrom = m_shown;
+    m_builtWaiting = pending;
     if (m_state == ListState::Rows) {
-        const QList<Transaction> page = m_shown.mid(0, m_paging->shownCount());
-        const bool more = m_paging->hasMore() || m_first;
-        const QList<LedgerRow> rows = LedgerRows::build(int(pending.size()), page, m_sort, more, Clock::todayDate());
-        for (int i = 0; i < rows.size(); ++i) {
+        for (int i = kept; i < rows.size(); ++i) {
             const LedgerRow &row = rows[i];
-            const bool lastOnRail = i + 1 == rows.size() || rows[i + 1].kind == LedgerRow::Kind::More;
+            const bool lastOnRail = built[i].lastOnRail;
             switch (row.kind) {
             case LedgerRow::Kind::Section: {
                 auto *title = new TextLabel(

@@ -95,6 +95,8 @@ private:
     void render();
     void renderHeader();
     void renderList();
+    // Another page of the same list: the rows on view stay, the page's are added.
+    void renderMoreRows();
     void recompute();
     void placePanes();
     int greetingWidth() const;
@@ -167,6 +169,17 @@ private:
     TextLabel *m_noMatch = nullptr;
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
+    // What the rows on view were built from, one entry a row: a further page
+    // of the same entries keeps them (a long book would otherwise make every
+    // row again at each page, seconds of a frozen window at a few hundred).
+    struct BuiltRow {
+        LedgerRow row;
+        bool lastOnRail = false;
+    };
+    QList<BuiltRow> m_built;
+    QList<Transaction> m_builtFrom; // shares m_shown's entries while they are the same
+    QList<PendingTransaction> m_builtWaiting;
+    bool m_growing = false;
     AutoPaging *m_paging = nullptr;
     Button *m_add = nullptr;
 
