@@ -503,11 +503,13 @@ private slots:
             }
             LocaleController::instance().setCode(QStringLiteral("es"));
             // A search that finds nothing says so under the figures and the search.
+            // A name nobody holds, with a space: the search reads the tickets'
+            // random codes too, which now and then hold any three letters.
             QLineEdit *search = list->findChild<SearchSortBar *>(QStringLiteral("ticketsSearch"))->edit();
-            QTest::keyClicks(search, QStringLiteral("zzz"));
-            QTest::qWait(100);
+            QTest::keyClicks(search, QStringLiteral("Zoila Vargas"));
+            awaitState([list] { return list->purchaseCount() == 0; });
             verifyAtEachSize(window, QStringLiteral("tickets_list_no_match"),
-                             {QStringLiteral("POR COBRAR"), QStringLiteral("zzz"),
+                             {QStringLiteral("POR COBRAR"), QStringLiteral("Zoila Vargas"),
                               QStringLiteral("Ningún movimiento coincide con lo que buscas")});
             search->selectAll();
             QTest::keyClick(search, Qt::Key_Backspace);

@@ -699,7 +699,8 @@ private slots:
         auto *empty = list->findChild<EmptyState *>();
         QVERIFY(!empty->isVisible());
         WindowInput::click(search->findChild<QLineEdit *>());
-        WindowInput::type(list->window(), QStringLiteral("zzz"));
+        // A name nobody holds, with a space, which no ticket's random code holds.
+        WindowInput::type(list->window(), QStringLiteral("Zoila Vargas"));
         QTRY_VERIFY(list->purchases().isEmpty());
         letLayoutsRun();
         QVERIFY(empty->isVisible());
@@ -717,7 +718,7 @@ private slots:
         const qint64 prize = addPlate(id, QStringLiteral("Moto"), 12, QStringLiteral("5.00"));
         QCOMPARE(call("POST", eventPath(id, "/tickets/print-sheet"), {{"productId", prize}}).status, 201);
         const QList<Ticket> numbers = storedTickets(id);
-        for (const auto &[sale, name] : {std::pair{QList<int>{1, 2, 12}, "Ana"}, std::pair{QList<int>{5}, "Luis"}}) {
+        for (const auto &[sale, name] : {std::pair{QList<int>{1, 2, 12}, "Ana Rojas"}, std::pair{QList<int>{5}, "Luis"}}) {
             QJsonArray ids;
             for (const int n : sale)
                 ids << numbers.at(n - 1).id;
@@ -756,9 +757,11 @@ private slots:
             QCOMPARE(search->text(), text);
             QCOMPARE(drawn(), listed());
         };
-        // Her name finds her whole purchase: the row on view before.
+        // Her name finds her whole purchase: the row on view before. Her
+        // whole name, with its space: the tickets' random codes, which the
+        // search reads too, now and then hold any three letters.
         const QString whole = TicketPurchase::numbers({1, 2, 12});
-        typeAndSee(QStringLiteral("Ana"));
+        typeAndSee(QStringLiteral("Ana Rojas"));
         QCOMPARE(drawn(), QStringList{whole});
         QWidget *const wholeRow = list->grid()->cards().first();
         // Compared as addresses: a row made anew leaves the old one deleted.
@@ -767,7 +770,7 @@ private slots:
         typeAndSee(numbers.at(11).code);
         QCOMPARE(drawn(), QStringList{TicketPurchase::numbers({12})});
         QVERIFY(!allRows.contains(list->grid()->cards().first()));
-        typeAndSee(QStringLiteral("Ana"));
+        typeAndSee(QStringLiteral("Ana Rojas"));
         QVERIFY(list->grid()->cards() == QList<QWidget *>{wholeRow});
         typeAndSee(QString());
         QCOMPARE(drawn(), all);
