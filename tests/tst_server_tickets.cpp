@@ -92,8 +92,12 @@ struct Book {
     }
     QList<Ticket> print(qint64 event, qint64 product) const {
         const Answer answer = call("POST", eventPath(event, "/tickets/print-sheet"), {{"productId", product}});
-        if (answer.status != 201)
+        // A failed print reads as no tickets: the case fails on its count
+        // instead of the whole run on the failure's body.
+        if (answer.status != 201) {
             qWarning("print-sheet answered %d: %s", answer.status, answer.body.constData());
+            return {};
+        }
         return readList<Ticket>(answer.body, "tickets");
     }
     QList<TicketEvent> events() const { return readList<TicketEvent>(call("GET", "/api/ticket-events").body, "items"); }

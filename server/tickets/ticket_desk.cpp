@@ -110,7 +110,7 @@ void markSold(ApiRequest &rq, ApiReply &rp) {
         recordTicketMoney(ctx, say, rq.bookId(), event, {saleId}, total, rq.userId());
         return saleId;
     });
-    rp.json(ticketsAnswer(db, ids));
+    rp.jsonText(ticketsAnswer(db, ids));
 }
 
 // A part payment over a purchase's tickets, filling them in order. Sent
@@ -154,7 +154,7 @@ void collect(ApiRequest &rq, ApiReply &rp) {
         }
         return recordTicketMoney(ctx, say, rq.bookId(), event, sales, taken, rq.userId());
     });
-    rp.json(ticketsAnswer(db, ids));
+    rp.jsonText(ticketsAnswer(db, ids));
 }
 
 // A whole number below n, every one as likely, from the secure source:

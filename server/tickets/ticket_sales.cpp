@@ -43,7 +43,7 @@ void sell(ApiRequest &rq, ApiReply &rp) {
     const OnceOutcome once = recordOnce(rq, "ticket_sale", [&] {
         return sellTickets(rq.ctx(), voiceOf(rq), rq.bookId(), rq.idParam(1), order);
     });
-    rp.json(ticketsAnswer(rq.ctx().db(), ticketsOfSale(rq.ctx().db(), once.id)), 201);
+    rp.jsonText(ticketsAnswer(rq.ctx().db(), ticketsOfSale(rq.ctx().db(), once.id)), 201);
 }
 
 void assign(ApiRequest &rq, ApiReply &rp) {
@@ -55,7 +55,7 @@ void assign(ApiRequest &rq, ApiReply &rp) {
     if (body.has(QStringLiteral("paysTo")))
         handOver.paysTo = partyText(body, "paysTo");
     const std::vector<qint64> ids = assignTickets(rq.ctx(), voiceOf(rq), rq.bookId(), rq.idParam(1), handOver);
-    rp.json(ticketsAnswer(rq.ctx().db(), ids), 201);
+    rp.jsonText(ticketsAnswer(rq.ctx().db(), ids), 201);
 }
 
 // The tickets go to the mail drop with their pictures attached; nothing

@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -698,10 +699,21 @@ void writeTicketsWhere(JsonText &out, Db &db, const std::string &where, const QV
         };
         const std::string select = std::string("SELECT ") + kTicketColumns + kTicketsFrom;
         out.beginArray();
-        if (order == TicketOrder::ByNumber)
+        if (order == TicketOrder::ByNumber) {
             db.each(select + " WHERE " + where + " ORDER BY t.number", params, write);
-        else
+        } else if (order == TicketOrder::AsGiven) {
+            // Each id once, in the caller's order; one that names no ticket is left out.
+            std::vector<qint64> ids;
+            QSet<qint64> seen;
+            for (const QVariant &p : params)
+                if (const qint64 id = p.toLongLong(); !seen.contains(id)) {
+                    seen.insert(id);
+                    ids.push_back(id);
+                }
+            db.eachOf(select + " WHERE t.id = ?", ids, write);
+        } else {
             db.eachOf(select + " WHERE t.id = ?", idsByPurchase(db, where, params), write);
+        }
         out.endArray();
     });
 }
@@ -726,23 +738,29 @@ QJsonObject ticketJson(Db &db, qint64 ticketId) {
     return one.front();
 }
 
-QJsonObject ticketsAnswer(Db &db, const std::vector<qint64> &ids) {
-    QJsonArray list;
-    if (!ids.empty()) {
-        QVariantList params;
-        QStringList marks;
-        for (qint64 id : ids) {
-            params << id;
-            marks << QStringLiteral("?");
-        }
-        QHash<qint64, QJsonObject> byId;
-        for (QJsonObject &t : ticketsWhere(db, "t.id IN (" + marks.join(u',').toStdString() + ")", params))
-            byId.insert(t.value(QStringLiteral("id")).toInteger(), std::move(t));
-        for (qint64 id : ids)
-            if (byId.contains(id))
-                list.append(byId.value(id));
+JsonText ticketsAnswer(Db &db, const std::vector<qint64> &ids) {
+    // Written straight from the rows, as the lists are: a sheet of 10,000
+    // tickets made some 10,000 objects and their copies first, half a
+    // second of a core, and past a call's time-out on a busy machine.
+    QVariantList params;
+    QStringList marks;
+    params.reserve(qsizetype(ids.size()));
+    marks.reserve(qsizetype(ids.size()));
+    for (qint64 id : ids) {
+        params << id;
+        marks << QStringLiteral("?");
     }
-    return QJsonObject{{QStringLiteral("tickets"), list}};
+    JsonText out(ids.size() * 480);
+    out.beginObject();
+    out.key("tickets");
+    if (ids.empty()) {
+        out.beginArray();
+        out.endArray();
+    } else {
+        writeTicketsWhere(out, db, "t.id IN (" + marks.join(u',').toStdString() + ")", params, TicketOrder::AsGiven);
+    }
+    out.endObject();
+    return out;
 }
 
 void writeEventTickets(JsonText &out, Db &db, qint64 eventId) {

@@ -159,7 +159,8 @@ std::vector<qint64> printSheet(ServerContext &ctx, qint64 bookId, qint64 eventId
 // How ticketsWhere() orders the tickets: by number, or by purchase (a
 // product's tickets of one sale, or a ticket without one, side by side),
 // each product's newest purchase first and its tickets highest number first.
-enum class TicketOrder { ByNumber, ByPurchase };
+// AsGiven: the params are the tickets' ids, in the order to write them.
+enum class TicketOrder { ByNumber, ByPurchase, AsGiven };
 // The ticket records that pass `where` (SQL on the tickets as "t", its
 // values bound), in that order, read in two queries however many there are:
 // written as a JSON array, or as objects to answer later.
@@ -172,7 +173,7 @@ void writeEventTickets(JsonText &out, Db &db, qint64 eventId);
 // 404 "not_found" when there is no such ticket.
 QJsonObject ticketJson(Db &db, qint64 ticketId);
 // {"tickets": [...]}, in the order of the ids given.
-QJsonObject ticketsAnswer(Db &db, const std::vector<qint64> &ids);
+JsonText ticketsAnswer(Db &db, const std::vector<qint64> &ids);
 
 // Removes the event, its tickets, their sales and the ledger entries those
 // sales made. Without force, refused (409) once anything is sold.

@@ -87,7 +87,7 @@ void printTickets(ApiRequest &rq, ApiReply &rp) {
     if (!productId)
         JsonBody::invalid(QStringLiteral("productId"));
     const std::vector<qint64> made = printSheet(rq.ctx(), rq.bookId(), rq.idParam(1), *productId);
-    rp.json(ticketsAnswer(rq.ctx().db(), made), 201);
+    rp.jsonText(ticketsAnswer(rq.ctx().db(), made), 201);
 }
 
 // Ticket money names no sale of its own: it is known by its entry, and leaves
