@@ -1092,6 +1092,38 @@ private slots:
         QCOMPARE(window.navigator()->depth(), 1);
     }
 
+    // A saved customer pressed on the lines a shorter query left on view
+    // while the whole name's answer comes in: the row stays under the press,
+    // and the release picks the customer pressed.
+    void pressedMatchOutlivesANewerAnswer() {
+        const auto made = m_server->call("POST", QStringLiteral("/api/customers"),
+                                         {{"name", "Abad Quispe Teodora"}, {"phone", "654"}}, m_owner.token,
+                                         m_owner.bookId);
+        QCOMPARE(made.status, 201);
+        const qint64 id = made.json.value("id").toInteger();
+        Gallery::Window window(QSize(1200, 800));
+        auto *sheet = showBuyerSheet(window, [](std::optional<SaleCustomer>) {});
+        QVERIFY(sheet);
+        sheet->setDebounceMs(kQuickDebounce);
+        QSignalSpy searched(sheet, &SaleCustomerSheet::searched);
+        // The opening answer (every saved customer) is in before the typing.
+        QTRY_VERIFY(searched.size() >= 1);
+        const int opening = int(searched.size());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Abad"));
+        auto *row = sheet->findChild<QWidget *>(QStringLiteral("saleMatch_%1").arg(id));
+        QVERIFY(row);
+        QVERIFY(WindowInput::settle());
+        QVERIFY(row->isVisible());
+        QVERIFY(searched.size() == opening); // still the opening answer's lines
+        const QPoint at = WindowInput::placeOf(row).center();
+        QTest::mousePress(window.frame()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(searched.size() > opening); // the whole name's answer, while pressed
+        QVERIFY(WindowInput::settle());
+        QTest::mouseRelease(window.frame()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_COMPARE(sheet->pickedId(), std::optional<qint64>(id));
+        QCOMPARE(sheet->findChild<QLineEdit *>(QStringLiteral("saleCustomerPhone"))->text(), QStringLiteral("654"));
+    }
+
     // Nothing under the name moves while the user is on the way to the
     // fields below it: the error of a missing name as it comes and goes, the
     // saved customers matching what is typed (over the fields, put away by

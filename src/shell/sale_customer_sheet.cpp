@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QAbstractButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -424,6 +425,15 @@ void SaleCustomerSheet::renderSaved() {
 
 void SaleCustomerSheet::renderMatches() {
     QVBoxLayout *list = m_matches->body();
+    // A row under a press stays until its release, so the click picks the
+    // customer pressed: the lines of a newer answer (the whole name's after
+    // a shorter query's) show once it is over.
+    for (int i = 0; i < list->count(); ++i)
+        if (auto *row = qobject_cast<QAbstractButton *>(list->itemAt(i)->widget()); row && row->isDown()) {
+            m_matchesHeld = true;
+            return;
+        }
+    m_matchesHeld = false;
     while (QLayoutItem *item = list->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
@@ -440,6 +450,14 @@ void SaleCustomerSheet::renderMatches() {
         auto *row = new CustomerRow(c, detail, QStringLiteral("north_east"), CustomerRow::Look::Flat, m_matches);
         row->setObjectName(QStringLiteral("saleMatch_%1").arg(c.id));
         connect(row, &QAbstractButton::clicked, this, [this, c] { pick(c); });
+        // After the click (a pick renders anew by itself), or when the press
+        // left the row without one.
+        connect(row, &QAbstractButton::released, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (m_matchesHeld)
+                    renderMatches();
+            });
+        });
         list->addWidget(row);
     }
     if (m_results.size() > kShownMatches) {

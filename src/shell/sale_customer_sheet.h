@@ -160,6 +160,7 @@ private:
     Card *m_matches = nullptr;
     FloatUnder *m_matchesFloat = nullptr;
     bool m_matchesPutAway = false; // Escape put the matches away until the name changes
+    bool m_matchesHeld = false;    // new matches wait for the release of a row under a press
     TextField *m_first = nullptr;
     TextField *m_last = nullptr;
     TextField *m_ruc = nullptr;
