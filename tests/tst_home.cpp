@@ -437,16 +437,27 @@ private slots:
         Opened o{std::make_unique<Gallery::Window>(QSize(1400, 900)), new HomeScreen(api(), api().session())};
         o.window->show(o.home);
         waitLoaded(o.home);
-        QList<QPointer<EntryCard>> before;
-        for (EntryCard *card : cards(o.home))
+        // The dollar's rate and the bell draw the screen again when they come.
+        QTRY_VERIFY(answersRead());
+        letLayoutsRun();
+        // The first page's first day: its net and rows are whole on that page
+        // (a day holds at most eight of these entries), so no later page
+        // changes them. The day the page ends in may go on in the next.
+        QList<DayHeaderRow *> headers = days(o.home);
+        std::sort(headers.begin(), headers.end(), [](const DayHeaderRow *a, const DayHeaderRow *b) { return a->y() < b->y(); });
+        QVERIFY(headers.size() >= 2);
+        QList<QPointer<EntryCard>> before, firstDay;
+        for (EntryCard *card : cards(o.home)) {
             before << card;
-        QVERIFY(!before.isEmpty() && before.size() < 40);
+            if (card->y() < headers[1]->y())
+                firstDay << card;
+        }
+        QVERIFY(!firstDay.isEmpty() && before.size() < 40);
         QScrollBar *bar = o.home->listScroll()->verticalScrollBar();
         QVERIFY(scrollToEndUntil(bar, [&] { return cards(o.home).size() > before.size(); }));
-        // The first page's rows, but for the last one or two whose rail or
-        // day now reads on, are the very widgets shown before.
-        for (int i = 0; i + 2 < before.size(); ++i)
-            QVERIFY2(before[i], qPrintable(QStringLiteral("row %1 was made again").arg(i)));
+        // The first day's rows are the very widgets shown before.
+        for (int i = 0; i < firstDay.size(); ++i)
+            QVERIFY2(firstDay[i], qPrintable(QStringLiteral("row %1 was made again").arg(i)));
         letLayoutsRun();
         QList<EntryCard *> rows = cards(o.home);
         std::sort(rows.begin(), rows.end(), [](const EntryCard *a, const EntryCard *b) { return a->y() < b->y(); });

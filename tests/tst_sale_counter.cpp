@@ -1104,7 +1104,8 @@ private slots:
         Gallery::Window window(QSize(1200, 800));
         auto *sheet = showBuyerSheet(window, [](std::optional<SaleCustomer>) {});
         QVERIFY(sheet);
-        sheet->setDebounceMs(kQuickDebounce);
+        // The name's search waits until the row is pressed.
+        sheet->setDebounceMs(600000);
         QSignalSpy searched(sheet, &SaleCustomerSheet::searched);
         // The opening answer (every saved customer) is in before the typing.
         QTRY_VERIFY(searched.size() >= 1);
@@ -1117,6 +1118,7 @@ private slots:
         QVERIFY(searched.size() == opening); // still the opening answer's lines
         const QPoint at = WindowInput::placeOf(row).center();
         QTest::mousePress(window.frame()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        sheet->setDebounceMs(kQuickDebounce); // restarts the waiting search's timer
         QTRY_VERIFY(searched.size() > opening); // the whole name's answer, while pressed
         QVERIFY(WindowInput::settle());
         QTest::mouseRelease(window.frame()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
