@@ -179,6 +179,26 @@ private slots:
         QTRY_COMPARE(s.window->navigator()->depth(), 1);
     }
 
+    // A short drag held still before the release turns no page, however few
+    // and far its moves went (a busy machine delivers them sparsely): only a
+    // pointer let go while moving flicks.
+    void restBeforeReleaseIsNoFlick() {
+        Shown s = show();
+        PagedView *pager = s.tour->pager();
+        QWidget *page = pager->page(pager->currentIndex());
+        const QPoint start = pager->rect().center();
+        const QPoint end = start + QPoint(-150, 0);
+        QTest::mousePress(page, Qt::LeftButton, Qt::NoModifier, page->mapFrom(pager, start));
+        QTest::qWait(5);
+        QTest::mouseMove(pager, start + QPoint(-75, 0));
+        QTest::qWait(5);
+        QTest::mouseMove(pager, end);
+        QTest::qWait(110); // at rest
+        QTest::mouseRelease(pager, Qt::LeftButton, Qt::NoModifier, end);
+        QCOMPARE(pager->position(), 0.0);
+        QCOMPARE(counterOf(s.tour), QStringLiteral("1 of 10"));
+    }
+
     // The close button closes the tour from a middle page.
     void closeFromAnyPage() {
         Shown s = show();

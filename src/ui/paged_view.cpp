@@ -19,6 +19,8 @@ constexpr int kPagedSlideMs = 260;
 // A release faster than this (pixels per millisecond) goes on to the next page
 // in its direction even short of the middle.
 constexpr double kPagedFlick = 0.35;
+// A pointer still for this long before it lets go flicks nothing (ms).
+constexpr qint64 kPagedRestMs = 100;
 // How long a touchpad's sideways glide may pause before the row settles.
 constexpr int kPagedWheelRestMs = 140;
 constexpr int kPagedNotch = 120;
@@ -137,8 +139,11 @@ void PagedView::mouseReleaseEvent(QMouseEvent *event) {
     }
     m_pressed = false;
     if (m_axis == Axis::Across) {
+        // A pointer that rested before it let go has no speed, however far
+        // its last moves went: on a busy machine they come few and far
+        // apart, and a slow drag held still read as a flick.
         double velocity = 0;
-        if (m_trail.size() >= 2) {
+        if (m_trail.size() >= 2 && m_clock.elapsed() - m_trail.last().first < kPagedRestMs) {
             const auto &[t0, x0] = m_trail.first();
             const qint64 ms = m_clock.elapsed() - t0;
             if (ms > 0 && ms < 200)
