@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -1187,9 +1188,12 @@ void ServerTest::wrongCodesAreBudgetedPerAddress() {
     const auto verify = [&](const QString &code) {
         return f.call("POST", QStringLiteral("/api/verify-otp"), verifyBody(a.email, code, QStringLiteral("login")));
     };
+    QElapsedTimer sinceFirst; // the window's seconds run from the first wrong code
     for (int login = 0; login < 2; ++login) {
         QCOMPARE(f.call("POST", QStringLiteral("/api/login"), credentials).status, 200);
         const QString code = f.latestCode(a.email);
+        if (!sinceFirst.isValid())
+            sinceFirst.start();
         for (int i = 0; i < 5; ++i)
             QCOMPARE(verify(otherCode(code)).status, 400);
     }
@@ -1197,8 +1201,12 @@ void ServerTest::wrongCodesAreBudgetedPerAddress() {
     const auto spent = verify(f.latestCode(a.email));
     QCOMPARE(spent.status, 429);
     QCOMPARE(spent.json.value(QStringLiteral("error")).toString(), QStringLiteral("too_many_attempts"));
-    // Until the first wrong code leaves the window, which the app words in its own language.
-    QCOMPARE(spent.json.value(QStringLiteral("retryAfter")).toInt(), 15 * 60);
+    // Until the first wrong code leaves the window, which the app words in its
+    // own language: 15 minutes less the whole seconds since (a busy machine
+    // takes some).
+    const int retryAfter = spent.json.value(QStringLiteral("retryAfter")).toInt();
+    QVERIFY2(retryAfter <= 15 * 60 && retryAfter >= 15 * 60 - 1 - int(sinceFirst.elapsed() / 1000),
+             qPrintable(QString::number(retryAfter)));
     QVERIFY(!spent.json.contains(QStringLiteral("message")));
     QVERIFY(!spent.json.contains(QStringLiteral("token")));
 
